@@ -1,0 +1,12 @@
+#pragma once
+// The one failure type of the HTTP layer. The message is UTF-8 in what();
+// it never holds the access key.
+
+#include <QString>
+#include <stdexcept>
+
+class ERESTException : public std::runtime_error {
+public:
+    explicit ERESTException(const QString& message)
+        : std::runtime_error(message.toStdString()) {}
+};
