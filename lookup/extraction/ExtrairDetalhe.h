@@ -1,0 +1,18 @@
+#pragma once
+// Cuts one detail text out of the records text: the first stretch of a line that
+// begins where the key is followed by a double quote, then every prefix
+// (key, double quote, colon, double quote) removed, then every closing pair
+// (double quote, comma) removed, each removal in one pass from the left.
+
+#include "DetailPattern.h"
+
+#include <QString>
+
+struct DetailExtraction {
+    QString match;       // the matched stretch, empty when the key does not occur
+    QString afterPrefix; // the match without the prefixes
+    QString detail;      // that text without the closing pairs
+};
+
+// Never fails: a key that does not occur gives three empty texts.
+DetailExtraction ExtrairDetalhe(const QString& recordsText, DetailPattern& pattern);
