@@ -13,10 +13,6 @@ PCRE2_SPTR toPcre2(QStringView text) {
     return reinterpret_cast<PCRE2_SPTR>(text.utf16());
 }
 
-bool isUtf16Error(int result) {
-    return result <= PCRE2_ERROR_UTF16_ERR1 && result >= PCRE2_ERROR_UTF16_ERR3;
-}
-
 // The text with every lone surrogate replaced by U+FFFD, one code unit for one,
 // so that offsets into it are offsets into the original text.
 QString withLoneSurrogatesReplaced(QStringView text) {
@@ -43,8 +39,11 @@ DetailPattern::DetailPattern(QStringView key) : m_key(key.toString()) {
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANY);
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    m_code.reset(pcre2_compile(toPcre2(pattern), PCRE2_SIZE(pattern.size()), PCRE2_UTF, &errorCode,
-                               &errorOffset, context.get()));
+    // Invalid UTF-16 is accepted rather than checked on every search; firstMatch
+    // deals with it.
+    m_code.reset(pcre2_compile(toPcre2(pattern), PCRE2_SIZE(pattern.size()),
+                               PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &errorCode, &errorOffset,
+                               context.get()));
     if (!m_code)
         throw std::runtime_error("cannot compile the search pattern of " + m_key.toStdString());
     // Without JIT, pcre2_match runs the interpreter with the same results.
@@ -55,16 +54,14 @@ DetailPattern::DetailPattern(QStringView key) : m_key(key.toString()) {
 }
 
 QStringView DetailPattern::firstMatch(QStringView text) {
-    if (text.isEmpty())
-        return {};
-    int result = match(text);
-    // A lone surrogate is one character that ends no line; PCRE2 refuses such
-    // text, so the search runs on a copy where it stands for U+FFFD.
-    if (isUtf16Error(result))
-        result = match(withLoneSurrogatesReplaced(text));
-    if (result < 0)
+    if (text.isEmpty() || match(text) < 0)
         return {};
     const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(m_matchData.get());
+    // Invalid UTF-16 ends a match early, as no pattern item matches it. A lone
+    // surrogate is one character that ends no line, so the search runs again on a
+    // copy where it stands for U+FFFD; the match starts at the same place.
+    if (offsets[1] < PCRE2_SIZE(text.size()) && text[qsizetype(offsets[1])].isSurrogate())
+        match(withLoneSurrogatesReplaced(text));
     return text.sliced(qsizetype(offsets[0]), qsizetype(offsets[1] - offsets[0]));
 }
 

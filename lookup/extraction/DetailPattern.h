@@ -3,7 +3,8 @@
 // compiled once by PCRE2's 16-bit library (case-sensitive, UTF mode, any line
 // ending ends a line; JIT where available) together with its match data.
 // A match starts at the first place where the key is followed by a double quote
-// and runs to the first line-ending character or the end of the text.
+// and runs to the first line-ending character or the end of the text; a lone
+// surrogate counts as one character like any other.
 
 #include <QString>
 #include <QStringView>
