@@ -14,5 +14,6 @@ struct DetailExtraction {
     QString detail;      // that text without the closing pairs
 };
 
-// Never fails: a key that does not occur gives three empty texts.
+// The pattern of the row's key is compiled once and may serve any number of
+// records texts. Never fails: a key that does not occur gives three empty texts.
 DetailExtraction ExtrairDetalhe(const QString& recordsText, DetailPattern& pattern);
