@@ -1,0 +1,9 @@
+#pragma once
+// The failure of laying out a JSON value: there is no value, or its layout would be too large.
+
+#include <stdexcept>
+
+class JsonFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};

@@ -1,0 +1,266 @@
+#include "JsonReader.h"
+
+namespace {
+
+constexpr char16_t ByteOrderMark = 0xFEFF;
+
+bool isWhitespace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// Every value but the first follows one of , : [ { so their count bounds the number of nodes;
+// reserving it up front spares the copies of a growing vector on large answers.
+std::size_t nodeBound(const QString& text) {
+    std::size_t bound = 1;
+    for (const QChar c : text)
+        bound += (c == u',') | (c == u':') | (c == u'[') | (c == u'{');
+    return bound;
+}
+
+int hexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::unique_ptr<JsonValue> JsonReader::read(const QString& text) {
+    if (text.size() > qsizetype(JsonValue::Node::MaxCount))
+        return nullptr;
+    JsonReader reader(text);
+    if (reader.end_ - reader.next_ >= 2 && *reader.next_ == ByteOrderMark)
+        ++reader.next_;
+    if (!reader.readValue(0))
+        return nullptr;
+    reader.skipWhitespace();
+    if (reader.next_ != reader.end_)
+        return nullptr;
+    return std::unique_ptr<JsonValue>(
+        new JsonValue(text, std::move(reader.decodedTexts_), std::move(reader.nodes_)));
+}
+
+JsonReader::JsonReader(const QString& text)
+    : begin_(reinterpret_cast<const char16_t*>(text.constData())), end_(begin_ + text.size()),
+      next_(begin_) {
+    nodes_.reserve(nodeBound(text));
+}
+
+bool JsonReader::readValue(int depth) {
+    skipWhitespace();
+    if (next_ == end_)
+        return false;
+    switch (*next_) {
+    case u'{':
+        return readObject(depth + 1);
+    case u'[':
+        return readArray(depth + 1);
+    case u'"':
+        return readString();
+    case u't':
+        return readLiteral(u"true", JsonValue::Kind::True);
+    case u'f':
+        return readLiteral(u"false", JsonValue::Kind::False);
+    case u'n':
+        return readLiteral(u"null", JsonValue::Kind::Null);
+    default:
+        return readNumber();
+    }
+}
+
+bool JsonReader::readObject(int depth) {
+    if (depth > MaxDepth)
+        return false;
+    const std::size_t object = nodes_.size();
+    nodes_.push_back(JsonValue::Node::container(JsonValue::Kind::Object));
+    ++next_;
+    skipWhitespace();
+    if (at(u'}')) {
+        ++next_;
+        return true;
+    }
+    for (;;) {
+        skipWhitespace();
+        if (!at(u'"') || !readString())
+            return false;
+        skipWhitespace();
+        if (!at(u':'))
+            return false;
+        ++next_;
+        if (!readValue(depth))
+            return false;
+        skipWhitespace();
+        if (at(u','))
+            ++next_;
+        else if (at(u'}'))
+            break;
+        else
+            return false;
+    }
+    ++next_;
+    nodes_[object].setExtent(quint32(nodes_.size() - object));
+    return true;
+}
+
+bool JsonReader::readArray(int depth) {
+    if (depth > MaxDepth)
+        return false;
+    const std::size_t array = nodes_.size();
+    nodes_.push_back(JsonValue::Node::container(JsonValue::Kind::Array));
+    ++next_;
+    skipWhitespace();
+    if (at(u']')) {
+        ++next_;
+        return true;
+    }
+    for (;;) {
+        if (!readValue(depth))
+            return false;
+        skipWhitespace();
+        if (at(u','))
+            ++next_;
+        else if (at(u']'))
+            break;
+        else
+            return false;
+    }
+    ++next_;
+    nodes_[array].setExtent(quint32(nodes_.size() - array));
+    return true;
+}
+
+// A string without escapes stays where it is in the text; one with escapes is decoded into
+// decodedTexts_.
+bool JsonReader::readString() {
+    ++next_;
+    const char16_t* const start = next_;
+    while (next_ != end_ && *next_ != u'"' && *next_ != u'\\')
+        ++next_;
+    if (next_ == end_)
+        return false;
+    if (*next_ == u'"') {
+        nodes_.push_back(JsonValue::Node::text(JsonValue::Kind::String, false, offsetOf(start),
+                                               quint32(next_ - start)));
+        ++next_;
+        return true;
+    }
+
+    const qsizetype decodedStart = decodedTexts_.size();
+    decodedTexts_.append(QStringView(start, next_));
+    while (next_ != end_ && *next_ != u'"') {
+        if (*next_ == u'\\') {
+            if (!readEscape())
+                return false;
+            continue;
+        }
+        const char16_t* const plain = next_;
+        while (next_ != end_ && *next_ != u'"' && *next_ != u'\\')
+            ++next_;
+        decodedTexts_.append(QStringView(plain, next_));
+    }
+    if (next_ == end_)
+        return false;
+    ++next_;
+    nodes_.push_back(JsonValue::Node::text(JsonValue::Kind::String, true, quint32(decodedStart),
+                                           quint32(decodedTexts_.size() - decodedStart)));
+    return true;
+}
+
+bool JsonReader::readEscape() {
+    ++next_;
+    if (next_ == end_)
+        return false;
+    char16_t decoded;
+    switch (*next_) {
+    case u'"':
+    case u'\\':
+    case u'/':
+        decoded = *next_;
+        break;
+    case u'b':
+        decoded = u'\b';
+        break;
+    case u'f':
+        decoded = u'\f';
+        break;
+    case u'n':
+        decoded = u'\n';
+        break;
+    case u'r':
+        decoded = u'\r';
+        break;
+    case u't':
+        decoded = u'\t';
+        break;
+    case u'u': {
+        if (end_ - next_ < 5)
+            return false;
+        int unit = 0;
+        for (int i = 1; i <= 4; ++i) {
+            const int digit = hexValue(next_[i]);
+            if (digit < 0)
+                return false;
+            unit = unit * 16 + digit;
+        }
+        next_ += 4;
+        decoded = char16_t(unit);
+        break;
+    }
+    default:
+        return false;
+    }
+    ++next_;
+    decodedTexts_.append(QChar(decoded));
+    return true;
+}
+
+// Optional minus, digits without a leading zero before another digit, optional fraction,
+// optional exponent; kept as written.
+bool JsonReader::readNumber() {
+    const char16_t* const start = next_;
+    if (at(u'-'))
+        ++next_;
+    if (!atDigit())
+        return false;
+    if (at(u'0'))
+        ++next_;
+    else
+        while (atDigit())
+            ++next_;
+    if (at(u'.')) {
+        ++next_;
+        if (!atDigit())
+            return false;
+        while (atDigit())
+            ++next_;
+    }
+    if (at(u'e') || at(u'E')) {
+        ++next_;
+        if (at(u'+') || at(u'-'))
+            ++next_;
+        if (!atDigit())
+            return false;
+        while (atDigit())
+            ++next_;
+    }
+    nodes_.push_back(JsonValue::Node::text(JsonValue::Kind::Number, false, offsetOf(start),
+                                           quint32(next_ - start)));
+    return true;
+}
+
+bool JsonReader::readLiteral(QStringView word, JsonValue::Kind kind) {
+    if (!QStringView(next_, end_).startsWith(word))
+        return false;
+    next_ += word.size();
+    nodes_.push_back(JsonValue::Node::literal(kind));
+    return true;
+}
+
+void JsonReader::skipWhitespace() {
+    while (next_ != end_ && isWhitespace(*next_))
+        ++next_;
+}

@@ -1,0 +1,28 @@
+#include "JsonValue.h"
+
+JsonValue::JsonValue(QString source, QString decodedTexts, std::vector<Node> nodes)
+    : source_(std::move(source)), decodedTexts_(std::move(decodedTexts)), nodes_(std::move(nodes)) {
+}
+
+QString JsonValue::ToString() const {
+    QString compact;
+    writeCompact([&compact](QStringView piece) { compact.append(piece); });
+    return compact;
+}
+
+std::unique_ptr<JsonValue> JsonValue::takeMember(QStringView name) && {
+    if (kind() != Kind::Object)
+        return nullptr;
+    const std::size_t end = nodes_.front().extent();
+    for (std::size_t nameAt = 1; nameAt < end;) {
+        const std::size_t valueAt = nameAt + 1;
+        const std::size_t valueEnd = valueAt + nodes_[valueAt].extent();
+        if (text(nodes_[nameAt]) == name) {
+            nodes_.erase(nodes_.begin() + valueEnd, nodes_.end());
+            nodes_.erase(nodes_.begin(), nodes_.begin() + valueAt);
+            return std::make_unique<JsonValue>(std::move(*this));
+        }
+        nameAt = valueEnd;
+    }
+    return nullptr;
+}

@@ -1,0 +1,142 @@
+#pragma once
+// A JSON value as read from an answer: an object (members in their order, repeated names kept),
+// an array, a string, a number (its characters exactly as written), true, false or null.
+// ToString gives the compact form: no blank and no line end anywhere, and inside strings only the
+// double quote is escaped; backslashes, control and non-ASCII characters are written as they are.
+//
+// The value is stored flat, in reading order, and shares the text it was read from (Qt's implicit
+// sharing) instead of copying its strings; only strings that held escapes are kept decoded on
+// their own. That keeps a large answer's value well below the size of its text.
+
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
+
+class JsonValue {
+public:
+    enum class Kind : quint8 { Object, Array, String, Number, True, False, Null };
+
+    Kind kind() const { return nodes_.front().kind(); }
+
+    // The compact form.
+    QString ToString() const;
+
+    // Feeds the compact form to `sink`, a callable taking QStringView, piece by piece in order.
+    template <typename Sink> void writeCompact(Sink&& sink) const;
+
+    // The value of the first member called `name` (exact, with case), taken out of this object;
+    // the rest of this value is dropped. nullptr when this is not an object or has no such member.
+    std::unique_ptr<JsonValue> takeMember(QStringView name) &&;
+
+private:
+    friend class JsonReader;
+
+    // One value in reading order: a container is followed by its contents (an object's by name,
+    // value, name, value ...), so the values inside a container are the nodes right after it.
+    class Node {
+    public:
+        static constexpr quint32 MaxCount = (1u << 28) - 1;
+
+        static Node container(Kind kind) { return Node(kind, false, 0, 1); }
+        static Node text(Kind kind, bool decoded, quint32 start, quint32 length) {
+            return Node(kind, decoded, start, length);
+        }
+        static Node literal(Kind kind) { return Node(kind, false, 0, 0); }
+
+        Kind kind() const { return Kind(kind_); }
+        bool isContainer() const { return kind() == Kind::Object || kind() == Kind::Array; }
+        // Nodes from this one to the end of its contents, itself included.
+        quint32 extent() const { return isContainer() ? count_ : 1; }
+        void setExtent(quint32 extent) { count_ = extent; }
+        // Strings and numbers: where their characters are.
+        bool decoded() const { return decoded_; }
+        quint32 start() const { return start_; }
+        quint32 length() const { return count_; }
+
+    private:
+        Node(Kind kind, bool decoded, quint32 start, quint32 count)
+            : start_(start), kind_(quint32(kind)), decoded_(decoded), count_(count) {}
+
+        quint32 start_;
+        quint32 kind_ : 3;
+        quint32 decoded_ : 1; // the text is in decodedTexts_, not in source_
+        quint32 count_ : 28;  // strings, numbers: length of the text; containers: extent
+    };
+
+    JsonValue(QString source, QString decodedTexts, std::vector<Node> nodes);
+
+    QStringView text(const Node& node) const {
+        const QString& store = node.decoded() ? decodedTexts_ : source_;
+        return QStringView(store).sliced(node.start(), node.length());
+    }
+
+    template <typename Sink> static void writeString(QStringView text, Sink& sink);
+
+    QString source_;
+    QString decodedTexts_;
+    std::vector<Node> nodes_;
+};
+
+template <typename Sink> void JsonValue::writeCompact(Sink&& sink) const {
+    struct OpenContainer {
+        std::size_t end; // index past its last node
+        bool isObject;
+        std::size_t written; // values written so far; in an object names count too
+    };
+    std::vector<OpenContainer> open;
+
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        const Node& node = nodes_[i];
+        if (!open.empty()) {
+            OpenContainer& container = open.back();
+            if (container.isObject && container.written % 2 == 1)
+                sink(QStringView(u":"));
+            else if (container.written > 0)
+                sink(QStringView(u","));
+            ++container.written;
+        }
+        switch (node.kind()) {
+        case Kind::Object:
+            sink(QStringView(u"{"));
+            open.push_back({i + node.extent(), true, 0});
+            break;
+        case Kind::Array:
+            sink(QStringView(u"["));
+            open.push_back({i + node.extent(), false, 0});
+            break;
+        case Kind::String:
+            writeString(text(node), sink);
+            break;
+        case Kind::Number:
+            sink(text(node));
+            break;
+        case Kind::True:
+            sink(QStringView(u"true"));
+            break;
+        case Kind::False:
+            sink(QStringView(u"false"));
+            break;
+        case Kind::Null:
+            sink(QStringView(u"null"));
+            break;
+        }
+        while (!open.empty() && open.back().end == i + 1) {
+            sink(QStringView(open.back().isObject ? u"}" : u"]"));
+            open.pop_back();
+        }
+    }
+}
+
+// A string between double quotes, each double quote inside written as backslash, double quote.
+template <typename Sink> void JsonValue::writeString(QStringView text, Sink& sink) {
+    sink(QStringView(u"\""));
+    for (qsizetype quote = text.indexOf(u'"'); quote >= 0; quote = text.indexOf(u'"')) {
+        sink(text.first(quote));
+        sink(QStringView(u"\\\""));
+        text = text.sliced(quote + 1);
+    }
+    sink(text);
+    sink(QStringView(u"\""));
+}

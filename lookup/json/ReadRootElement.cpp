@@ -1,0 +1,17 @@
+#include "ReadRootElement.h"
+
+#include "JsonReader.h"
+
+#include <QList>
+
+std::unique_ptr<JsonValue> ReadRootElement(const QString& content, const QString& rootElement) {
+    if (content.isEmpty())
+        return nullptr;
+    std::unique_ptr<JsonValue> element = JsonReader::read(content);
+    for (const QStringView name : QStringView(rootElement).split(u'.')) {
+        if (!element)
+            break;
+        element = std::move(*element).takeMember(name);
+    }
+    return element;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The element of an answer that a path of member names separated by "." names, such as
+// "records": the value of the first member of that name (exact, with case) in the top-level
+// object, and so on down the path.
+
+#include "JsonValue.h"
+
+#include <QString>
+
+#include <memory>
+
+// The element, taken out of the answer read from `content` (the rest is dropped); nullptr when
+// the content is empty, is not JSON, or has no such element.
+std::unique_ptr<JsonValue> ReadRootElement(const QString& content, const QString& rootElement);

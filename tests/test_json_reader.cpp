@@ -1,0 +1,129 @@
+// The JSON reader and the compact form: what is read, what is refused, and how each kind of
+// value is written back.
+#include "JsonReader.h"
+#include "JsonValue.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace {
+
+using namespace std::literals;
+
+// Every code unit as written; a leading U+FEFF stays.
+QString text(std::u16string_view view) {
+    return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
+}
+
+struct CompactCase {
+    const char* name;
+    std::u16string_view json;
+    std::u16string_view compact;
+};
+
+class CompactFormTest : public testing::TestWithParam<CompactCase> {};
+
+TEST_P(CompactFormTest, WritesWhatWasRead) {
+    const std::unique_ptr<JsonValue> value = JsonReader::read(text(GetParam().json));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->ToString(), text(GetParam().compact));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompactFormTest,
+    testing::Values(
+        CompactCase{"OrderAndRepeatedNamesKept", uR"({"b":1,"a":2,"b":3,"":4})",
+                    uR"({"b":1,"a":2,"b":3,"":4})"},
+        CompactCase{"WhitespaceDropped",
+                    u" {\t\"a\" :\r\n[ 1 , { } , [ ] ] ,\n\"b\": { \"c\" : null } } \r\n",
+                    uR"({"a":[1,{},[]],"b":{"c":null}})"},
+        CompactCase{"NumbersAsWritten",
+                    uR"([1.50,2E3,-0,0.0e+00,1e-7,-12.5E-3,123456789012345678901234567890])",
+                    uR"([1.50,2E3,-0,0.0e+00,1e-7,-12.5E-3,123456789012345678901234567890])"},
+        CompactCase{"Literals", u"[true,false,null]", u"[true,false,null]"},
+        // only the double quote is escaped again; slash, backslash and control characters are plain
+        CompactCase{"Escapes", uR"(["\"\\\/\b\f\n\r\t"])", u"[\"\\\"\\/\b\f\n\r\t\"]"},
+        CompactCase{"EscapedNames", uR"({"a\"b\/":"\u00c9vora"})", u"{\"a\\\"b/\":\"\u00c9vora\"}"},
+        CompactCase{"UnicodeEscapesAreCodeUnits", uR"(["\ud83d\ude00\uD83D\uDE00","\u0000"])",
+                    u"[\"\U0001F600\U0001F600\",\"\0\"]"sv},
+        CompactCase{"LoneSurrogateEscapeKept", uR"(["\udc00x"])", u"[\"\xDC00x\"]"},
+        CompactCase{"RawCharactersKept", u"[\"a\tb\nc\x01\x7F\u00e9\xD800\U0001F600\"]",
+                    u"[\"a\tb\nc\x01\x7F\u00e9\xD800\U0001F600\"]"},
+        CompactCase{"StringBrackets", uR"(["{[,:]}"])", uR"(["{[,:]}"])"},
+        CompactCase{"ScalarTopLevel", u" \"a\" ", u"\"a\""},
+        CompactCase{"ByteOrderMarkSkipped", u"\xFEFF{\"a\":1}", uR"({"a":1})"}),
+    [](const testing::TestParamInfo<CompactCase>& info) { return info.param.name; });
+
+struct RefusedCase {
+    const char* name;
+    std::u16string_view json;
+};
+
+class RefusedTextTest : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedTextTest, IsNotJson) {
+    EXPECT_EQ(JsonReader::read(text(GetParam().json)), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedTextTest,
+    testing::Values(
+        RefusedCase{"Empty", u""}, RefusedCase{"Blank", u" \r\n\t"},
+        RefusedCase{"ByteOrderMarkAlone", u"\xFEFF"},
+        RefusedCase{"TwoByteOrderMarks", u"\xFEFF\xFEFF{}"},
+        RefusedCase{"Html", u"<html><body>Erro</body></html>"},
+        RefusedCase{"TextAfterObject", u"{\"a\":1} x"}, RefusedCase{"SecondValue", u"[1][2]"},
+        RefusedCase{"NoBreakSpace", u"{\"a\":\x00A0 1}"}, RefusedCase{"FormFeed", u"{\"a\":\f1}"},
+        RefusedCase{"UnknownEscape", uR"(["\x"])"},
+        RefusedCase{"ShortUnicodeEscape", uR"(["\u12"])"},
+        RefusedCase{"NonHexUnicodeEscape", uR"(["\u12G4"])"},
+        RefusedCase{"BackslashAtEnd", u"[\"\\"}, RefusedCase{"Unterminated", u"{\"a\":\"abc"},
+        RefusedCase{"MissingComma", u"{\"a\":1 \"b\":2}"},
+        RefusedCase{"MissingColon", u"{\"a\" 1}"},
+        RefusedCase{"TrailingCommaInObject", u"{\"a\":1,}"},
+        RefusedCase{"TrailingCommaInArray", u"[1,]"}, RefusedCase{"UnquotedName", u"{a:1}"},
+        RefusedCase{"SingleQuotes", u"{'a':1}"}, RefusedCase{"Unclosed", u"{\"a\":[1"},
+        RefusedCase{"LeadingZero", u"[01]"}, RefusedCase{"NoFractionDigits", u"[1.]"},
+        RefusedCase{"NoIntegerDigits", u"[.5]"}, RefusedCase{"PlusSign", u"[+1]"},
+        RefusedCase{"MinusAlone", u"[-]"}, RefusedCase{"NoExponentDigits", u"[1e+]"},
+        RefusedCase{"Hexadecimal", u"[0x10]"}, RefusedCase{"NaN", u"[NaN]"},
+        RefusedCase{"CapitalLiteral", u"[True]"}, RefusedCase{"ShortLiteral", u"[nul]"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+QString nestedArrays(int depth) {
+    return QString(depth, u'[') + QString(depth, u']');
+}
+
+TEST(JsonReaderTest, NestingIsBounded) {
+    EXPECT_NE(JsonReader::read(nestedArrays(JsonReader::MaxDepth)), nullptr);
+    EXPECT_EQ(JsonReader::read(nestedArrays(JsonReader::MaxDepth + 1)), nullptr);
+    EXPECT_EQ(JsonReader::read(QString(1'000'000, u'[')), nullptr);
+    EXPECT_EQ(JsonReader::read(text(u"{\"\":").repeated(300'000)), nullptr);
+}
+
+TEST(JsonReaderTest, KindsOfValues) {
+    const std::pair<std::u16string_view, JsonValue::Kind> cases[] = {
+        {u"{}", JsonValue::Kind::Object},   {u"[]", JsonValue::Kind::Array},
+        {u"\"\"", JsonValue::Kind::String}, {u"0", JsonValue::Kind::Number},
+        {u"true", JsonValue::Kind::True},   {u"false", JsonValue::Kind::False},
+        {u"null", JsonValue::Kind::Null},
+    };
+    for (const auto& [json, kind] : cases) {
+        const std::unique_ptr<JsonValue> value = JsonReader::read(text(json));
+        ASSERT_NE(value, nullptr) << text(json).toStdString();
+        EXPECT_EQ(value->kind(), kind) << text(json).toStdString();
+    }
+}
+
+// The value shares the text it was read from; changing or dropping that text leaves it as read.
+TEST(JsonReaderTest, ValueOutlivesItsText) {
+    QString json = text(uR"({"a":["Rua Nova","x\/y",1.50]})");
+    const std::unique_ptr<JsonValue> value = JsonReader::read(json);
+    ASSERT_NE(value, nullptr);
+    json.fill(u'#');
+    json.clear();
+    EXPECT_EQ(value->ToString(), text(uR"({"a":["Rua Nova","x/y",1.50]})"));
+}
+
+} // namespace
