@@ -1,0 +1,84 @@
+#include "DesktopNotificationBackEnd.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QImage>
+#include <QSystemTrayIcon>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace {
+
+const QString NotificationService = QStringLiteral("org.freedesktop.Notifications");
+const QString NotificationPath = QStringLiteral("/org/freedesktop/Notifications");
+// The name under which an installed program finds its icon in the icon theme.
+const QString IconThemeName = QStringLiteral("nifcheck");
+// The size of the pixels sent along, one of the application icon's own sizes.
+constexpr QSize ImageSize(48, 48);
+
+// The icon's pixels as the "image-data" hint, (iiibiiay): width, height, row
+// stride, alpha, bits per sample, channels, RGBA bytes. It shows the icon also
+// when the program is not installed in the icon theme.
+std::optional<QVariant> imageDataHint(const QIcon& icon)
+{
+    if (icon.isNull())
+        return std::nullopt;
+    const QImage image =
+        icon.pixmap(ImageSize, 1.0).toImage().convertToFormat(QImage::Format_RGBA8888);
+    if (image.isNull())
+        return std::nullopt;
+    QDBusArgument pixels;
+    pixels.beginStructure();
+    pixels << image.width() << image.height() << int(image.bytesPerLine()) << true << 8 << 4
+           << QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    pixels.endStructure();
+    return QVariant::fromValue(pixels);
+}
+
+} // namespace
+
+DesktopNotificationBackEnd::DesktopNotificationBackEnd() = default;
+
+DesktopNotificationBackEnd::~DesktopNotificationBackEnd() = default;
+
+bool DesktopNotificationBackEnd::addIcon(const QIcon& image, const QString& tip)
+{
+    image_ = image;
+    tip_ = tip;
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    trayIcon_ = std::make_unique<QSystemTrayIcon>(image);
+    trayIcon_->setToolTip(tip);
+    trayIcon_->show();
+    return true;
+}
+
+bool DesktopNotificationBackEnd::setBalloonText(const QString& text)
+{
+    balloonText_ = text;
+    return true;
+}
+
+bool DesktopNotificationBackEnd::showBalloon(std::chrono::milliseconds timeout)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QVariantMap hints;
+    if (const auto pixels = imageDataHint(image_))
+        hints.insert(QStringLiteral("image-data"), *pixels);
+    QDBusMessage notify = QDBusMessage::createMethodCall(
+        NotificationService, NotificationPath, NotificationService, QStringLiteral("Notify"));
+    notify << tip_ << 0u << IconThemeName << balloonText_ << QString() << QStringList() << hints
+           << int(timeout.count());
+    // send() does not wait for the reply, so the caller goes on at once.
+    return bus.send(notify);
+}
+
+bool DesktopNotificationBackEnd::removeIcon()
+{
+    trayIcon_.reset();
+    return true;
+}

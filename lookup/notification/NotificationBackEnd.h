@@ -1,0 +1,22 @@
+#pragma once
+// What the notification icon asks of the desktop: show an icon, keep a
+// balloon text with it, show that text as a balloon, remove the icon.
+// Each request reports whether the desktop accepted it.
+
+#include <QIcon>
+#include <QString>
+#include <chrono>
+
+class NotificationBackEnd {
+public:
+    virtual ~NotificationBackEnd() = default;
+
+    // Shows the icon with `image` and the tip text `tip`.
+    virtual bool addIcon(const QIcon& image, const QString& tip) = 0;
+    // Keeps `text` as the balloon text; shows nothing yet.
+    virtual bool setBalloonText(const QString& text) = 0;
+    // Shows the kept balloon text, without title and without an icon of its own.
+    virtual bool showBalloon(std::chrono::milliseconds timeout) = 0;
+    // Removes the icon; a balloon already shown stays.
+    virtual bool removeIcon() = 0;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The notification icon: hidden until made visible, with the application icon
+// as its image and the application title (at most 127 characters) as its tip.
+// It carries a balloon text (at most 255 characters) that it shows on request
+// without title and without an icon of its own, for 10000 ms. A refused
+// removal throws ETrayIconException; a refused add, text or show is ignored.
+// The icon is removed when the object is destroyed, whatever the answer.
+
+#include "NotificationBackEnd.h"
+
+#include <QIcon>
+#include <QString>
+#include <memory>
+
+class TTrayIcon {
+public:
+    static constexpr std::chrono::milliseconds BalloonTimeout{10000};
+
+    // The icon on the desktop's own notification facility.
+    TTrayIcon(const QString& applicationTitle, const QIcon& applicationIcon);
+    TTrayIcon(const QString& applicationTitle, const QIcon& applicationIcon,
+              std::unique_ptr<NotificationBackEnd> backEnd);
+    ~TTrayIcon();
+    TTrayIcon(const TTrayIcon&) = delete;
+    TTrayIcon& operator=(const TTrayIcon&) = delete;
+
+    bool isVisible() const { return visible_; }
+    // Adds or removes the icon; the value it already has changes nothing.
+    // After a refused removal the icon still counts as visible.
+    void setVisible(bool visible);
+
+    // Keeps a new text with the icon; the text it already holds sends nothing.
+    void setBalloonHint(const QString& text);
+    // Shows the kept text as a balloon.
+    void ShowBalloonHint();
+
+private:
+    const QIcon image_;
+    const QString tip_;
+    const std::unique_ptr<NotificationBackEnd> backEnd_;
+    bool visible_ = false;
+    QString balloonHint_;
+};

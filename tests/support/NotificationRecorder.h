@@ -1,0 +1,37 @@
+#pragma once
+// A desktop notification service for tests: on a connection of its own to the
+// session bus it owns org.freedesktop.Notifications and records every Notify
+// call. Calls are handled by the event loop of the thread that made it, so a
+// test reads them after waitForDelivery(). Construct it after the
+// QCoreApplication; it throws std::runtime_error when it cannot own the name.
+
+#include "NotificationRecord.h"
+
+#include <QDBusConnection>
+#include <QList>
+#include <QObject>
+#include <chrono>
+
+class NotificationRecorder : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    NotificationRecorder();
+    ~NotificationRecorder() override;
+
+    // Waits at most `timeout` until every call sent before it on this process's
+    // session bus connection has been recorded; false when the time ran out.
+    bool waitForDelivery(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    const QList<NotificationRecord>& notifications() const { return notifications_; }
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
+                const QString& summary, const QString& body, const QStringList& actions,
+                const QVariantMap& hints, int expireTimeout);
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion);
+
+private:
+    QDBusConnection connection_;
+    QList<NotificationRecord> notifications_;
+};
