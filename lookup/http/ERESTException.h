@@ -7,6 +7,11 @@
 
 class ERESTException : public std::runtime_error {
 public:
-    explicit ERESTException(const QString& message)
-        : std::runtime_error(message.toStdString()) {}
+    explicit ERESTException(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+    // A failure below the request, named by the underlying message.
+    static ERESTException requestFailed(const QString& underlying)
+    {
+        return ERESTException(QStringLiteral("REST request failed: ") + underlying);
+    }
 };

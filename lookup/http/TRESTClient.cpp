@@ -2,6 +2,8 @@
 
 #include "BaseURL.h"
 
+TRESTClient::TRESTClient(const HttpSettings& settings) : context_(settings) {}
+
 void TRESTClient::setBaseURL(const QString& address)
 {
     if (!address.isEmpty() && address == baseURL_)

@@ -1,0 +1,119 @@
+#include "BodyText.h"
+
+#include <QList>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <unicode/ucnv.h>
+#include <unicode/uenum.h>
+
+#include <memory>
+
+namespace {
+
+bool isBlankOrControl(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+QStringView withoutLeadingBlanks(QStringView text)
+{
+    while (!text.isEmpty() && isBlankOrControl(text.front()))
+        text = text.sliced(1);
+    return text;
+}
+
+QStringView trimmedOfBlanks(QStringView text)
+{
+    text = withoutLeadingBlanks(text);
+    while (!text.isEmpty() && isBlankOrControl(text.back()))
+        text.chop(1);
+    return text;
+}
+
+bool isCharsetPiece(QStringView piece)
+{
+    return withoutLeadingBlanks(piece).startsWith(u"charset", Qt::CaseInsensitive);
+}
+
+struct EnumerationClose {
+    void operator()(UEnumeration* names) const { uenum_close(names); }
+};
+
+// ICU's alias table tags the IANA registry's names; the given name must be one of
+// them exactly (apart from case), not merely something ICU's loose matching accepts.
+bool isRegisteredName(const QString& name)
+{
+    for (const QChar c : name) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+            return false;
+    }
+    const QByteArray ascii = name.toLatin1();
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UEnumeration, EnumerationClose> names(
+        ucnv_openStandardNames(ascii.constData(), "IANA", &status));
+    if (U_FAILURE(status) || !names)
+        return false;
+    int32_t length = 0;
+    while (const char* registered = uenum_next(names.get(), &length, &status)) {
+        if (U_FAILURE(status))
+            return false;
+        if (ascii.compare(QByteArrayView(registered, length), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QStringDecoder decoderFor(const QString& name)
+{
+    return QStringDecoder(name.toLatin1().constData(), QStringConverter::Flag::ConvertInitialBom);
+}
+
+} // namespace
+
+QString CharsetName(QStringView contentType)
+{
+    for (const QStringView piece : contentType.tokenize(u';')) {
+        if (!isCharsetPiece(piece))
+            continue;
+        const QList<QStringView> parts = piece.split(u'=');
+        return parts.size() == 2 ? trimmedOfBlanks(parts[1]).toString() : QString();
+    }
+    return {};
+}
+
+QString ContentTypeWithoutCharset(QStringView contentType)
+{
+    QStringList kept;
+    bool removed = false;
+    for (const QStringView piece : contentType.tokenize(u';')) {
+        if (!removed && isCharsetPiece(piece))
+            removed = true;
+        else
+            kept.append(piece.toString());
+    }
+    return removed ? kept.join(u';') : contentType.toString();
+}
+
+CharsetSupport SupportOf(const QString& name)
+{
+    if (!isRegisteredName(name))
+        return CharsetSupport::Unregistered;
+    return decoderFor(name).isValid() ? CharsetSupport::Usable : CharsetSupport::Unusable;
+}
+
+QString DecodedWith(const QString& name, QByteArrayView bytes)
+{
+    QStringDecoder decoder = decoderFor(name);
+    return decoder.decode(bytes);
+}
+
+QString BodyText(QByteArrayView bytes, QStringView contentType)
+{
+    QString name = CharsetName(contentType);
+    if (name.isEmpty())
+        name = QStringLiteral("UTF-8");
+    if (SupportOf(name) != CharsetSupport::Usable)
+        return QString::fromLatin1(bytes);
+    return DecodedWith(name, bytes);
+}

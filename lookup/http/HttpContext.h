@@ -1,0 +1,45 @@
+#pragma once
+// The one HTTP context of a client: a libcurl easy handle kept for the client's life,
+// with its in-memory cookie store and its open connections. An exchange is a blocking
+// GET over HTTP/1.1 that follows redirects itself, only to http and https, at most
+// five; it ends within the settings' time-outs and keeps at most 16 MiB of body,
+// which is never decompressed. Proxies come from the environment (http_proxy,
+// no_proxy, ...); the context names none. Every failure is an ERESTException with
+// "REST request failed: ..."; the message never holds the requested address.
+
+#include "CurlHandles.h"
+#include "HttpAnswer.h"
+#include "HttpSettings.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <chrono>
+
+class HttpContext {
+public:
+    static constexpr int MaxRedirects = 5;
+    static constexpr qsizetype MaxBodyBytes = 16 * 1024 * 1024;
+
+    // Throws ERESTException("Error obtaining session handle") when libcurl cannot be set up.
+    explicit HttpContext(const HttpSettings& settings);
+    HttpContext(const HttpContext&) = delete;
+    HttpContext& operator=(const HttpContext&) = delete;
+
+    // GETs `address` (an http or https address) with the given "Name: value" header
+    // lines; the stored cookies that fit go along as "Cookie". Returns the final answer.
+    HttpAnswer get(const QByteArray& address, const QList<QByteArray>& headerLines,
+                   bool followRedirects);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    HttpAnswer exchange(const QByteArray& address, const curl_slist* headers, bool followRedirects);
+    HttpAnswer receive(const QByteArray& address, const curl_slist* headers,
+                       Clock::time_point deadline);
+
+    HttpSettings settings_;
+    CurlEasy easy_;
+    bool clientCertificateRequested_ = false; // set from the TLS handshake
+    bool startFresh_ = false;                 // after a failure, open a new connection
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The stored answer of the last request that stored one: status, headers, body
+// bytes and body text. Storing resets every field, then fills it from the answer.
+
+#include "HttpAnswer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class TRESTResponse {
+public:
+    int StatusCode() const { return statusCode_; }
+    const QString& StatusText() const { return statusText_; }
+    // Content-Type without its charset parameter.
+    const QString& ContentType() const { return contentType_; }
+    const QString& ContentEncoding() const { return contentEncoding_; }
+    const QString& Server() const { return server_; }
+    // "name=value" per header name, in the order received; Set-Cookie not listed.
+    const QStringList& Headers() const { return headers_; }
+    // The address requested, the "key" parameter included.
+    const QString& FullRequestURI() const { return fullRequestURI_; }
+    // The body byte for byte as received.
+    const QByteArray& RawBytes() const { return rawBytes_; }
+    // The body as text.
+    const QString& Content() const { return content_; }
+    const QString& ErrorMessage() const { return errorMessage_; }
+
+    // The path of the element the records value is read from; "records" in this program.
+    const QString& RootElement() const { return rootElement_; }
+    void setRootElement(const QString& path) { rootElement_ = path; }
+
+    // Replaces the stored answer with `answer`, whose body text is `content`.
+    void store(const HttpAnswer& answer, const QString& fullRequestURI, const QString& content);
+
+private:
+    int statusCode_ = 0;
+    QString statusText_;
+    QString contentType_;
+    QString contentEncoding_;
+    QString server_;
+    QStringList headers_;
+    QString fullRequestURI_;
+    QByteArray rawBytes_;
+    QString content_;
+    QString errorMessage_;
+    QString rootElement_ = QStringLiteral("records");
+};

@@ -1,0 +1,62 @@
+#pragma once
+// A scripted HTTP server on 127.0.0.1 for tests, run by a thread in the test process.
+// It accepts connections on a free port, reads each request up to its blank line,
+// records the raw request bytes and plays the next canned raw answer: one answer per
+// request, in order. A connection stays open for further requests unless an answer
+// closes it. Every wait is bounded; the destructor stops the thread.
+// Clients in the test process reach it directly: the constructor clears the proxy
+// variables of the environment.
+
+#include <QByteArray>
+#include <QList>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+class LoopbackServer {
+public:
+    struct Answer {
+        QByteArray bytes{}; // sent as they are: status line, headers, body
+        // Send `bytes` in pieces of this size, waiting `pause` before each (0: at once).
+        qsizetype pieceSize = 0;
+        std::chrono::milliseconds pause{0};
+        qint64 fillerBytes = 0; // then this many bytes of 'x': a large body
+        bool stall = false;     // then nothing more, until the client goes away
+        bool close = false;     // then close the connection
+    };
+    // When the answers have run out: close each new request's connection, or play the
+    // last answer again.
+    enum class WhenDone { Close, RepeatLast };
+
+    explicit LoopbackServer(QList<Answer> answers, WhenDone whenDone = WhenDone::Close);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    quint16 port() const { return port_; }
+    // "http://127.0.0.1:<port>"
+    QByteArray url() const;
+    // The raw bytes of every request received so far, in order.
+    QList<QByteArray> requests() const;
+    int acceptedConnections() const;
+
+    // A port on 127.0.0.1 where nothing listens: connecting to it is refused.
+    static quint16 closedPort();
+    // A whole answer from its status line and header lines (each ending in CR LF) and
+    // its body: "Content-Length" and the blank line are put in between.
+    static QByteArray response(const QByteArray& head, const QByteArray& body);
+
+private:
+    void serve(std::stop_token stop);
+    bool play(int socket, const std::stop_token& stop); // false: the connection is done
+
+    const QList<Answer> answers_;
+    const WhenDone whenDone_;
+    int listener_ = -1;
+    quint16 port_ = 0;
+    mutable std::mutex mutex_;
+    QList<QByteArray> requests_;
+    int acceptedConnections_ = 0;
+    std::jthread thread_; // last: starts once everything above is ready
+};
