@@ -1,0 +1,44 @@
+// One lookup exchange against the scripted loopback server: a 2 KB JSON answer over
+// a connection that stays open between lookups.
+#include "LoopbackServer.h"
+#include "TRESTClient.h"
+#include "TRESTRequest.h"
+#include "TRESTResponse.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QByteArray twoKilobytesOfRecords()
+{
+    QByteArray body = R"({"result":"success","records":{"123456789":{"nif":123456789,)"
+                      R"("title":"Empresa Exemplo, Lda","address":"Rua do Exemplo, 1",)"
+                      R"("pc4":"1000","pc3":"001","city":"Lisboa","activity":"",)"
+                      R"("contacts":{"email":"geral@exemplo.pt","phone":"210000000",)"
+                      R"("website":"www.exemplo.pt","fax":""},"notes":")";
+    body += QByteArray(2048 - body.size() - 4, 'x');
+    body += R"("}}})";
+    return body;
+}
+
+void BM_ExecuteLookup(benchmark::State& state)
+{
+    LoopbackServer server(
+        {{LoopbackServer::response(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n",
+            twoKilobytesOfRecords())}},
+        LoopbackServer::WhenDone::RepeatLast);
+    TRESTClient client;
+    client.setBaseURL(QString::fromLatin1(server.url()) + QStringLiteral("/?json=1&q=123456789"));
+    TRESTResponse response;
+    TRESTRequest request(client, response, QStringLiteral("0123456789abcdef0123456789abcdef"));
+
+    for (auto _ : state)
+        request.Execute();
+
+    state.counters["connections"] = server.acceptedConnections();
+    state.SetBytesProcessed(state.iterations() * response.RawBytes().size());
+}
+BENCHMARK(BM_ExecuteLookup)->Unit(benchmark::kMicrosecond);
+
+} // namespace
