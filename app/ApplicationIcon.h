@@ -1,0 +1,6 @@
+#pragma once
+// The application icon in its five sizes, from the program's resources.
+
+#include <QIcon>
+
+QIcon ApplicationIcon();

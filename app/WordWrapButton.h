@@ -1,0 +1,13 @@
+#pragma once
+// A push button whose caption wraps onto more lines when it does not fit.
+
+#include <QPushButton>
+
+class WordWrapButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

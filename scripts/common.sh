@@ -1,0 +1,48 @@
+# Shared by ./run and ./test: install what is missing, register the Tahoma
+# font, configure and build a CMake preset. Source it; do not run it.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+say() { printf '\n==> %s\n' "$*"; }
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the Debian packages given that are not installed yet.
+install_packages() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        say "Debian packages: all present"
+        return
+    fi
+    say "Installing Debian packages: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+BUILD_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev
+                libcurl4-openssl-dev libpcre2-dev ca-certificates)
+RUN_PACKAGES=(libqt6gui6 libqt6dbus6 qt6-qpa-plugins fonts-wine fonts-dejavu-core)
+
+# Debian's fonts-wine puts a Tahoma-metric font outside fontconfig's folders.
+register_tahoma() {
+    local folder=/usr/local/share/fonts/nifcheck
+    if [ -e "$folder/tahoma.ttf" ]; then
+        return
+    fi
+    say "Registering the Tahoma font of fonts-wine with fontconfig"
+    as_root mkdir -p "$folder"
+    as_root ln -sf /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$folder/"
+    as_root fc-cache -f "$folder" >/dev/null
+}
+
+build_preset() {
+    say "Configuring and building ($1)"
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1"
+}

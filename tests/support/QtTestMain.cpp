@@ -1,0 +1,10 @@
+// GoogleTest main for tests that need a QApplication (windows, message boxes, D-Bus).
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
