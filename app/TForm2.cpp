@@ -1,5 +1,8 @@
 #include "TForm2.h"
 
+#include "ApplicationTitle.h"
+#include "BusyCursor.h"
+#include "DesktopNotificationBackEnd.h"
 #include "FailureReport.h"
 #include "LogicalFont.h"
 #include "ValidarNIF.h"
@@ -15,8 +18,14 @@ bool isValidNumber(const QString& text)
 
 } // namespace
 
-TForm2::TForm2(const Settings& settings, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TForm2>()), settings(settings)
+TForm2::TForm2(const Settings& settings, std::unique_ptr<NotificationBackEnd> notifications)
+    : ui(std::make_unique<Ui::TForm2>()),
+      settings(settings),
+      RESTRequest(RESTClient, RESTResponse, settings.AccessKey),
+      TrayIcon1(ApplicationTitle(), QApplication::windowIcon(),
+                notifications ? std::move(notifications)
+                              : std::make_unique<DesktopNotificationBackEnd>()),
+      patterns(CompileDetailPatterns())
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -68,6 +77,20 @@ void TForm2::Button1Click()
     valida = isValidNumber(ui->Edit1->text()) ? QStringLiteral("-1") : QStringLiteral("0");
     if (valida == u"0")
         ui->Edit2->setText(QStringLiteral("Invalido"));
-    if (valida == u"-1")
+    if (valida == u"-1") {
         ui->Edit2->setText(QStringLiteral("Valido"));
+        const BusyCursor busy;
+        ObterDadosOnline({RESTRequest, RESTResponse, TrayIcon1, patterns}, fields, *this);
+    }
+}
+
+void TForm2::setDetailText(std::size_t row, const QString& text)
+{
+    QLineEdit* const details[] = {ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit9};
+    details[row]->setText(text);
+}
+
+void TForm2::paintNow()
+{
+    repaint();
 }

@@ -3,8 +3,15 @@
 // verdict field and six read-only detail fields. A click runs the validate
 // command; a failure that escapes it goes to the standard failure report.
 
+#include "DetailFieldsView.h"
+#include "LookupFields.h"
+#include "NotificationBackEnd.h"
+#include "ObterDadosOnline.h"
 #include "Settings.h"
 #include "TRESTClient.h"
+#include "TRESTRequest.h"
+#include "TRESTResponse.h"
+#include "TTrayIcon.h"
 
 #include <QWidget>
 #include <memory>
@@ -13,10 +20,12 @@ namespace Ui {
 class TForm2;
 }
 
-class TForm2 : public QWidget {
+class TForm2 : public QWidget, private DetailFieldsView {
     Q_OBJECT
 public:
-    explicit TForm2(const Settings& settings, QWidget* parent = nullptr);
+    // `notifications` replaces the desktop's notification facility (tests only).
+    explicit TForm2(const Settings& settings,
+                    std::unique_ptr<NotificationBackEnd> notifications = nullptr);
     ~TForm2() override;
 
     // The last verdict text, "-1" or "0" (empty before the first click).
@@ -29,8 +38,16 @@ private:
     void Button1Click();
     void applyFontsAndColours();
 
+    void setDetailText(std::size_t row, const QString& text) override;
+    void paintNow() override;
+
     std::unique_ptr<Ui::TForm2> ui;
     const Settings settings;
     TRESTClient RESTClient;
+    TRESTResponse RESTResponse;
+    TRESTRequest RESTRequest;
+    TTrayIcon TrayIcon1;
+    DetailPatterns patterns;
     QString valida;
+    LookupFields fields;
 };

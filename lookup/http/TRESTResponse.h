@@ -3,10 +3,13 @@
 // bytes and body text. Storing resets every field, then fills it from the answer.
 
 #include "HttpAnswer.h"
+#include "JsonValue.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class TRESTResponse {
 public:
@@ -28,7 +31,12 @@ public:
 
     // The path of the element the records value is read from; "records" in this program.
     const QString& RootElement() const { return rootElement_; }
-    void setRootElement(const QString& path) { rootElement_ = path; }
+    void setRootElement(const QString& path);
+
+    // The element that RootElement names, read from Content at the first call and
+    // held until another answer is stored; nullptr when there is none (never throws
+    // for a body that is not JSON or lacks the element).
+    const JsonValue* JSONValue();
 
     // Replaces the stored answer with `answer`, whose body text is `content`.
     void store(const HttpAnswer& answer, const QString& fullRequestURI, const QString& content);
@@ -45,4 +53,5 @@ private:
     QString content_;
     QString errorMessage_;
     QString rootElement_ = QStringLiteral("records");
+    std::unique_ptr<JsonValue> rootValue_;
 };

@@ -1,0 +1,16 @@
+#pragma once
+// What the lookup flow needs of the window: the six detail fields, in the
+// order fiscal name, address, locality, e-mail, telephone, web site.
+
+#include <QString>
+#include <cstddef>
+
+class DetailFieldsView {
+public:
+    virtual ~DetailFieldsView() = default;
+
+    // Replaces the whole text of detail field `row` (0 to 5).
+    virtual void setDetailText(std::size_t row, const QString& text) = 0;
+    // Paints what has been written so far, before the request blocks the thread.
+    virtual void paintNow() = 0;
+};
