@@ -282,6 +282,7 @@ struct FailureCase {
     const char* name;
     Answer answer;
     std::string failure;
+    std::chrono::milliseconds exchangeTimeout = std::chrono::seconds(3);
     friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -292,7 +293,7 @@ TEST_P(ExchangeFailureTest, FailsAndLeavesTheClientUsable)
     const FailureCase& c = GetParam();
     LoopbackServer server({c.answer, {jsonAnswer()}});
     HttpSettings settings = shortTimeouts();
-    settings.exchangeTimeout = std::chrono::milliseconds(500);
+    settings.exchangeTimeout = c.exchangeTimeout;
     TRESTClient client(settings);
     aim(client, server.url());
 
@@ -313,10 +314,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "REST request failed: Execution of request terminated with unknown error"},
         FailureCase{"StallsBeforeAnswering",
                     {.stall = true},
-                    "REST request failed: Execution of request terminated with unknown error"},
+                    "REST request failed: Execution of request terminated with unknown error",
+                    std::chrono::milliseconds(400)},
         FailureCase{"StallsInTheBody",
                     {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n{\"re", .stall = true},
-                    "REST request failed: Execution of request terminated with unknown error"},
+                    "REST request failed: Execution of request terminated with unknown error",
+                    std::chrono::milliseconds(400)},
         FailureCase{"ClosesInTheBody",
                     {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n{\"re", .close = true},
                     "REST request failed: Error reading data: (18) Transferred a partial file"},
