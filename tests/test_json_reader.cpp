@@ -12,7 +12,8 @@ namespace {
 using namespace std::literals;
 
 // Every code unit as written; a leading U+FEFF stays.
-QString text(std::u16string_view view) {
+QString text(std::u16string_view view)
+{
     return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
 }
 
@@ -24,7 +25,8 @@ struct CompactCase {
 
 class CompactFormTest : public testing::TestWithParam<CompactCase> {};
 
-TEST_P(CompactFormTest, WritesWhatWasRead) {
+TEST_P(CompactFormTest, WritesWhatWasRead)
+{
     const std::unique_ptr<JsonValue> value = JsonReader::read(text(GetParam().json));
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->ToString(), text(GetParam().compact));
@@ -62,7 +64,8 @@ struct RefusedCase {
 
 class RefusedTextTest : public testing::TestWithParam<RefusedCase> {};
 
-TEST_P(RefusedTextTest, IsNotJson) {
+TEST_P(RefusedTextTest, IsNotJson)
+{
     EXPECT_EQ(JsonReader::read(text(GetParam().json)), nullptr);
 }
 
@@ -91,18 +94,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"CapitalLiteral", u"[True]"}, RefusedCase{"ShortLiteral", u"[nul]"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
-QString nestedArrays(int depth) {
+QString nestedArrays(int depth)
+{
     return QString(depth, u'[') + QString(depth, u']');
 }
 
-TEST(JsonReaderTest, NestingIsBounded) {
+TEST(JsonReaderTest, NestingIsBounded)
+{
     EXPECT_NE(JsonReader::read(nestedArrays(JsonReader::MaxDepth)), nullptr);
     EXPECT_EQ(JsonReader::read(nestedArrays(JsonReader::MaxDepth + 1)), nullptr);
     EXPECT_EQ(JsonReader::read(QString(1'000'000, u'[')), nullptr);
     EXPECT_EQ(JsonReader::read(text(u"{\"\":").repeated(300'000)), nullptr);
 }
 
-TEST(JsonReaderTest, KindsOfValues) {
+TEST(JsonReaderTest, KindsOfValues)
+{
     const std::pair<std::u16string_view, JsonValue::Kind> cases[] = {
         {u"{}", JsonValue::Kind::Object},   {u"[]", JsonValue::Kind::Array},
         {u"\"\"", JsonValue::Kind::String}, {u"0", JsonValue::Kind::Number},
@@ -117,7 +123,8 @@ TEST(JsonReaderTest, KindsOfValues) {
 }
 
 // The value shares the text it was read from; changing or dropping that text leaves it as read.
-TEST(JsonReaderTest, ValueOutlivesItsText) {
+TEST(JsonReaderTest, ValueOutlivesItsText)
+{
     QString json = text(uR"({"a":["Rua Nova","x\/y",1.50]})");
     const std::unique_ptr<JsonValue> value = JsonReader::read(json);
     ASSERT_NE(value, nullptr);

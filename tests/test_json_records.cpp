@@ -19,31 +19,36 @@ using namespace Qt::Literals::StringLiterals;
 const QString Records = QStringLiteral("records");
 
 // Every code unit as written; a leading U+FEFF stays.
-QString text(std::u16string_view view) {
+QString text(std::u16string_view view)
+{
     return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
 }
 
 // The lines joined by CR LF; a records text that ends with a line end has an empty last line.
-QString joinLines(std::initializer_list<std::u16string_view> lines) {
+QString joinLines(std::initializer_list<std::u16string_view> lines)
+{
     QStringList joined;
     for (const std::u16string_view line : lines)
         joined.append(text(line));
     return joined.join(u"\r\n");
 }
 
-QString recordsText(const QString& answer) {
+QString recordsText(const QString& answer)
+{
     const std::unique_ptr<JsonValue> records = ReadRootElement(answer, Records);
     return TJson::Format(records.get());
 }
 
-QByteArray readData(const char* name) {
+QByteArray readData(const char* name)
+{
     QFile file(QStringLiteral(JSON_TEST_DATA "/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
         ADD_FAILURE() << "cannot open " << name;
     return file.readAll();
 }
 
-TEST(RecordsTextTest, WorkedExamples) {
+TEST(RecordsTextTest, WorkedExamples)
+{
     for (const char* example : {"json_example1", "json_example2"}) {
         const QByteArray answer = readData((std::string(example) + "_answer.json").c_str());
         const QByteArray expected = readData((std::string(example) + "_records.txt").c_str());
@@ -59,7 +64,8 @@ struct LayoutCase {
 
 class RecordsLayoutTest : public testing::TestWithParam<LayoutCase> {};
 
-TEST_P(RecordsLayoutTest, GivesTheRecordsText) {
+TEST_P(RecordsLayoutTest, GivesTheRecordsText)
+{
     EXPECT_EQ(recordsText(text(GetParam().answer)), GetParam().records);
 }
 
@@ -127,7 +133,8 @@ struct NoRecordsCase {
 
 class NoRecordsTest : public testing::TestWithParam<NoRecordsCase> {};
 
-TEST_P(NoRecordsTest, YieldsNothingAndFormatFails) {
+TEST_P(NoRecordsTest, YieldsNothingAndFormatFails)
+{
     const std::unique_ptr<JsonValue> records = ReadRootElement(text(GetParam().answer), Records);
     EXPECT_EQ(records, nullptr);
     EXPECT_THROW(TJson::Format(records.get()), JsonFormatError);
@@ -148,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NoRecordsCase{"BrokenAfterRecords", uR"({"records":1,"x":})"}),
     [](const testing::TestParamInfo<NoRecordsCase>& info) { return info.param.name; });
 
-TEST(RecordsTextTest, RootElementIsAPathOfNames) {
+TEST(RecordsTextTest, RootElementIsAPathOfNames)
+{
     const std::unique_ptr<JsonValue> value =
         ReadRootElement(text(uR"({"data":{"x":1,"records":[2]}})"), QStringLiteral("data.records"));
     ASSERT_NE(value, nullptr);
@@ -157,7 +165,8 @@ TEST(RecordsTextTest, RootElementIsAPathOfNames) {
 
 // Nesting multiplies indentation: the full depth the reader takes is laid out, while a value
 // whose layout would be a great many times its own size is refused.
-TEST(RecordsTextTest, LayoutSizeIsBounded) {
+TEST(RecordsTextTest, LayoutSizeIsBounded)
+{
     const int depth = JsonReader::MaxDepth - 1;
     const QString nested = QString(depth, u'[') + QString(depth, u']');
     const QString deep = u"{\"records\":"_s + nested + u"}"_s;

@@ -13,27 +13,25 @@ template <typename Output> class JsonLayout {
 public:
     explicit JsonLayout(Output& output) : output_(output) {}
 
-    // Takes the next piece of the compact form. Inside a string, the characters up to the next
-    // double quote take the last rule only, so they go out in one piece.
-    void operator()(QStringView compact) {
-        while (!compact.isEmpty()) {
-            if (inString_) {
-                const qsizetype quote = compact.indexOf(u'"');
-                const qsizetype plain = quote < 0 ? compact.size() : quote;
-                if (plain > 0) {
-                    output_.append(compact.first(plain));
-                    lineEnded_ = false;
-                }
-                compact = compact.sliced(plain);
-                if (compact.isEmpty())
-                    break;
-            }
-            put(compact.front());
-            compact = compact.sliced(1);
+    // Takes a run of the compact form that holds no double quote. Inside a string each of its
+    // characters would take the last rule, so the whole run goes out at once.
+    void operator()(QStringView run)
+    {
+        Q_ASSERT(!run.contains(u'"'));
+        if (!inString_) {
+            for (const QChar c : run)
+                put(c);
+        } else if (!run.isEmpty()) {
+            output_.append(run);
+            lineEnded_ = false;
         }
     }
 
-    void put(QChar c) {
+    // Takes the next character of the compact form.
+    void operator()(QChar c) { put(c); }
+
+    void put(QChar c)
+    {
         if (!inString_ && (c == u'{' || c == u'[')) {
             if (!lineEnded_)
                 output_.appendLineEnd();

@@ -1,23 +1,35 @@
 #include "JsonReader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t ByteOrderMark = 0xFEFF;
 
-bool isWhitespace(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+// The first double quote or backslash from `next` on, or `end`; eight characters at a time
+// where the processor allows, since most of an answer is string text.
+const char16_t* findQuoteOrBackslash(const char16_t* next, const char16_t* end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    for (; end - next >= 8; next += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+        const int found = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, backslash)));
+        if (found != 0)
+            return next + __builtin_ctz(unsigned(found)) / 2;
+    }
+#endif
+    while (next != end && *next != u'"' && *next != u'\\')
+        ++next;
+    return next;
 }
 
-// Every value but the first follows one of , : [ { so their count bounds the number of nodes;
-// reserving it up front spares the copies of a growing vector on large answers.
-std::size_t nodeBound(const QString& text) {
-    std::size_t bound = 1;
-    for (const QChar c : text)
-        bound += (c == u',') | (c == u':') | (c == u'[') | (c == u'{');
-    return bound;
-}
-
-int hexValue(char16_t c) {
+int hexValue(char16_t c)
+{
     if (c >= u'0' && c <= u'9')
         return c - u'0';
     if (c >= u'a' && c <= u'f')
@@ -29,7 +41,8 @@ int hexValue(char16_t c) {
 
 } // namespace
 
-std::unique_ptr<JsonValue> JsonReader::read(const QString& text) {
+std::unique_ptr<JsonValue> JsonReader::read(const QString& text)
+{
     if (text.size() > qsizetype(JsonValue::Node::MaxCount))
         return nullptr;
     JsonReader reader(text);
@@ -40,17 +53,22 @@ std::unique_ptr<JsonValue> JsonReader::read(const QString& text) {
     reader.skipWhitespace();
     if (reader.next_ != reader.end_)
         return nullptr;
+    reader.decodedTexts_.squeeze();
     return std::unique_ptr<JsonValue>(
         new JsonValue(text, std::move(reader.decodedTexts_), std::move(reader.nodes_)));
 }
 
 JsonReader::JsonReader(const QString& text)
     : begin_(reinterpret_cast<const char16_t*>(text.constData())), end_(begin_ + text.size()),
-      next_(begin_) {
-    nodes_.reserve(nodeBound(text));
+      next_(begin_)
+{
+    // A typical answer holds about one value in eight characters; reserving that spares most
+    // of the copies a growing vector makes.
+    nodes_.reserve(std::size_t(text.size() / 8));
 }
 
-bool JsonReader::readValue(int depth) {
+bool JsonReader::readValue(int depth)
+{
     skipWhitespace();
     if (next_ == end_)
         return false;
@@ -72,7 +90,8 @@ bool JsonReader::readValue(int depth) {
     }
 }
 
-bool JsonReader::readObject(int depth) {
+bool JsonReader::readObject(int depth)
+{
     if (depth > MaxDepth)
         return false;
     const std::size_t object = nodes_.size();
@@ -106,7 +125,8 @@ bool JsonReader::readObject(int depth) {
     return true;
 }
 
-bool JsonReader::readArray(int depth) {
+bool JsonReader::readArray(int depth)
+{
     if (depth > MaxDepth)
         return false;
     const std::size_t array = nodes_.size();
@@ -135,45 +155,51 @@ bool JsonReader::readArray(int depth) {
 
 // A string without escapes stays where it is in the text; one with escapes is decoded into
 // decodedTexts_.
-bool JsonReader::readString() {
+bool JsonReader::readString()
+{
     ++next_;
     const char16_t* const start = next_;
-    while (next_ != end_ && *next_ != u'"' && *next_ != u'\\')
-        ++next_;
+    next_ = findQuoteOrBackslash(next_, end_);
     if (next_ == end_)
         return false;
     if (*next_ == u'"') {
-        nodes_.push_back(JsonValue::Node::text(JsonValue::Kind::String, false, offsetOf(start),
-                                               quint32(next_ - start)));
+        nodes_.push_back(JsonValue::Node::plainText(JsonValue::Kind::String, offsetOf(start),
+                                                    quint32(next_ - start)));
         ++next_;
         return true;
     }
 
     const qsizetype decodedStart = decodedTexts_.size();
+    bool hasQuote = false;
     decodedTexts_.append(QStringView(start, next_));
     while (next_ != end_ && *next_ != u'"') {
         if (*next_ == u'\\') {
-            if (!readEscape())
+            const std::optional<char16_t> escaped = readEscape();
+            if (!escaped)
                 return false;
+            decodedTexts_.append(QChar(*escaped));
+            hasQuote = hasQuote || *escaped == u'"';
             continue;
         }
         const char16_t* const plain = next_;
-        while (next_ != end_ && *next_ != u'"' && *next_ != u'\\')
-            ++next_;
+        next_ = findQuoteOrBackslash(next_, end_);
         decodedTexts_.append(QStringView(plain, next_));
     }
     if (next_ == end_)
         return false;
     ++next_;
-    nodes_.push_back(JsonValue::Node::text(JsonValue::Kind::String, true, quint32(decodedStart),
-                                           quint32(decodedTexts_.size() - decodedStart)));
+    nodes_.push_back(JsonValue::Node::decodedText(JsonValue::Kind::String, hasQuote,
+                                                  quint32(decodedStart),
+                                                  quint32(decodedTexts_.size() - decodedStart)));
     return true;
 }
 
-bool JsonReader::readEscape() {
+// The character that the escape at next_ stands for; nothing for an unknown escape.
+std::optional<char16_t> JsonReader::readEscape()
+{
     ++next_;
     if (next_ == end_)
-        return false;
+        return std::nullopt;
     char16_t decoded;
     switch (*next_) {
     case u'"':
@@ -198,12 +224,12 @@ bool JsonReader::readEscape() {
         break;
     case u'u': {
         if (end_ - next_ < 5)
-            return false;
+            return std::nullopt;
         int unit = 0;
         for (int i = 1; i <= 4; ++i) {
             const int digit = hexValue(next_[i]);
             if (digit < 0)
-                return false;
+                return std::nullopt;
             unit = unit * 16 + digit;
         }
         next_ += 4;
@@ -211,16 +237,16 @@ bool JsonReader::readEscape() {
         break;
     }
     default:
-        return false;
+        return std::nullopt;
     }
     ++next_;
-    decodedTexts_.append(QChar(decoded));
-    return true;
+    return decoded;
 }
 
 // Optional minus, digits without a leading zero before another digit, optional fraction,
 // optional exponent; kept as written.
-bool JsonReader::readNumber() {
+bool JsonReader::readNumber()
+{
     const char16_t* const start = next_;
     if (at(u'-'))
         ++next_;
@@ -247,20 +273,16 @@ bool JsonReader::readNumber() {
         while (atDigit())
             ++next_;
     }
-    nodes_.push_back(JsonValue::Node::text(JsonValue::Kind::Number, false, offsetOf(start),
-                                           quint32(next_ - start)));
+    nodes_.push_back(JsonValue::Node::plainText(JsonValue::Kind::Number, offsetOf(start),
+                                                quint32(next_ - start)));
     return true;
 }
 
-bool JsonReader::readLiteral(QStringView word, JsonValue::Kind kind) {
+bool JsonReader::readLiteral(QStringView word, JsonValue::Kind kind)
+{
     if (!QStringView(next_, end_).startsWith(word))
         return false;
     next_ += word.size();
     nodes_.push_back(JsonValue::Node::literal(kind));
     return true;
-}
-
-void JsonReader::skipWhitespace() {
-    while (next_ != end_ && isWhitespace(*next_))
-        ++next_;
 }

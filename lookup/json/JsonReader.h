@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class JsonReader {
@@ -27,10 +28,15 @@ private:
     bool readObject(int depth);
     bool readArray(int depth);
     bool readString();
-    bool readEscape();
+    std::optional<char16_t> readEscape();
     bool readNumber();
     bool readLiteral(QStringView word, JsonValue::Kind kind);
-    void skipWhitespace();
+    void skipWhitespace()
+    {
+        while (next_ != end_ &&
+               (*next_ == u' ' || *next_ == u'\t' || *next_ == u'\r' || *next_ == u'\n'))
+            ++next_;
+    }
     bool at(char16_t c) const { return next_ != end_ && *next_ == c; }
     bool atDigit() const { return next_ != end_ && *next_ >= u'0' && *next_ <= u'9'; }
     quint32 offsetOf(const char16_t* position) const { return quint32(position - begin_); }

@@ -1,16 +1,19 @@
 #include "JsonValue.h"
 
 JsonValue::JsonValue(QString source, QString decodedTexts, std::vector<Node> nodes)
-    : source_(std::move(source)), decodedTexts_(std::move(decodedTexts)), nodes_(std::move(nodes)) {
+    : source_(std::move(source)), decodedTexts_(std::move(decodedTexts)), nodes_(std::move(nodes))
+{
 }
 
-QString JsonValue::ToString() const {
+QString JsonValue::ToString() const
+{
     QString compact;
-    writeCompact([&compact](QStringView piece) { compact.append(piece); });
+    writeCompact([&compact](auto piece) { compact.append(piece); });
     return compact;
 }
 
-std::unique_ptr<JsonValue> JsonValue::takeMember(QStringView name) && {
+std::unique_ptr<JsonValue> JsonValue::takeMember(QStringView name) &&
+{
     if (kind() != Kind::Object)
         return nullptr;
     const std::size_t end = nodes_.front().extent();
@@ -18,9 +21,9 @@ std::unique_ptr<JsonValue> JsonValue::takeMember(QStringView name) && {
         const std::size_t valueAt = nameAt + 1;
         const std::size_t valueEnd = valueAt + nodes_[valueAt].extent();
         if (text(nodes_[nameAt]) == name) {
-            nodes_.erase(nodes_.begin() + valueEnd, nodes_.end());
-            nodes_.erase(nodes_.begin(), nodes_.begin() + valueAt);
-            return std::make_unique<JsonValue>(std::move(*this));
+            std::vector<Node> member(nodes_.begin() + valueAt, nodes_.begin() + valueEnd);
+            return std::unique_ptr<JsonValue>(
+                new JsonValue(std::move(source_), std::move(decodedTexts_), std::move(member)));
         }
         nameAt = valueEnd;
     }

@@ -23,7 +23,8 @@ public:
     // The compact form.
     QString ToString() const;
 
-    // Feeds the compact form to `sink`, a callable taking QStringView, piece by piece in order.
+    // Feeds the compact form to `sink` in order, piece by piece: a callable taking either one
+    // QChar or a QStringView run that holds no double quote.
     template <typename Sink> void writeCompact(Sink&& sink) const;
 
     // The value of the first member called `name` (exact, with case), taken out of this object;
@@ -37,13 +38,18 @@ private:
     // value, name, value ...), so the values inside a container are the nodes right after it.
     class Node {
     public:
-        static constexpr quint32 MaxCount = (1u << 28) - 1;
+        static constexpr quint32 MaxCount = (1u << 27) - 1;
 
-        static Node container(Kind kind) { return Node(kind, false, 0, 1); }
-        static Node text(Kind kind, bool decoded, quint32 start, quint32 length) {
-            return Node(kind, decoded, start, length);
+        static Node container(Kind kind) { return Node(kind, false, false, 0, 1); }
+        static Node plainText(Kind kind, quint32 start, quint32 length)
+        {
+            return Node(kind, false, false, start, length);
         }
-        static Node literal(Kind kind) { return Node(kind, false, 0, 0); }
+        static Node decodedText(Kind kind, bool hasQuote, quint32 start, quint32 length)
+        {
+            return Node(kind, true, hasQuote, start, length);
+        }
+        static Node literal(Kind kind) { return Node(kind, false, false, 0, 0); }
 
         Kind kind() const { return Kind(kind_); }
         bool isContainer() const { return kind() == Kind::Object || kind() == Kind::Array; }
@@ -52,62 +58,70 @@ private:
         void setExtent(quint32 extent) { count_ = extent; }
         // Strings and numbers: where their characters are.
         bool decoded() const { return decoded_; }
+        bool hasQuote() const { return hasQuote_; }
         quint32 start() const { return start_; }
         quint32 length() const { return count_; }
 
     private:
-        Node(Kind kind, bool decoded, quint32 start, quint32 count)
-            : start_(start), kind_(quint32(kind)), decoded_(decoded), count_(count) {}
+        Node(Kind kind, bool decoded, bool hasQuote, quint32 start, quint32 count)
+            : start_(start), kind_(quint32(kind)), decoded_(decoded), hasQuote_(hasQuote),
+              count_(count)
+        {
+        }
 
         quint32 start_;
         quint32 kind_ : 3;
-        quint32 decoded_ : 1; // the text is in decodedTexts_, not in source_
-        quint32 count_ : 28;  // strings, numbers: length of the text; containers: extent
+        quint32 decoded_ : 1;  // the text is in decodedTexts_, not in source_
+        quint32 hasQuote_ : 1; // the text holds a double quote; only a decoded one can
+        quint32 count_ : 27;   // strings, numbers: length of the text; containers: extent
     };
 
     JsonValue(QString source, QString decodedTexts, std::vector<Node> nodes);
 
-    QStringView text(const Node& node) const {
+    QStringView text(const Node& node) const
+    {
         const QString& store = node.decoded() ? decodedTexts_ : source_;
         return QStringView(store).sliced(node.start(), node.length());
     }
 
-    template <typename Sink> static void writeString(QStringView text, Sink& sink);
+    template <typename Sink> static void writeString(QStringView text, bool hasQuote, Sink& sink);
 
     QString source_;
     QString decodedTexts_;
     std::vector<Node> nodes_;
 };
 
-template <typename Sink> void JsonValue::writeCompact(Sink&& sink) const {
+template <typename Sink> void JsonValue::writeCompact(Sink&& sink) const
+{
     struct OpenContainer {
         std::size_t end; // index past its last node
         bool isObject;
         std::size_t written; // values written so far; in an object names count too
     };
     std::vector<OpenContainer> open;
+    open.reserve(16);
 
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         const Node& node = nodes_[i];
         if (!open.empty()) {
             OpenContainer& container = open.back();
             if (container.isObject && container.written % 2 == 1)
-                sink(QStringView(u":"));
+                sink(QChar(u':'));
             else if (container.written > 0)
-                sink(QStringView(u","));
+                sink(QChar(u','));
             ++container.written;
         }
         switch (node.kind()) {
         case Kind::Object:
-            sink(QStringView(u"{"));
+            sink(QChar(u'{'));
             open.push_back({i + node.extent(), true, 0});
             break;
         case Kind::Array:
-            sink(QStringView(u"["));
+            sink(QChar(u'['));
             open.push_back({i + node.extent(), false, 0});
             break;
         case Kind::String:
-            writeString(text(node), sink);
+            writeString(text(node), node.hasQuote(), sink);
             break;
         case Kind::Number:
             sink(text(node));
@@ -123,20 +137,27 @@ template <typename Sink> void JsonValue::writeCompact(Sink&& sink) const {
             break;
         }
         while (!open.empty() && open.back().end == i + 1) {
-            sink(QStringView(open.back().isObject ? u"}" : u"]"));
+            sink(QChar(open.back().isObject ? u'}' : u']'));
             open.pop_back();
         }
     }
 }
 
 // A string between double quotes, each double quote inside written as backslash, double quote.
-template <typename Sink> void JsonValue::writeString(QStringView text, Sink& sink) {
-    sink(QStringView(u"\""));
-    for (qsizetype quote = text.indexOf(u'"'); quote >= 0; quote = text.indexOf(u'"')) {
-        sink(text.first(quote));
-        sink(QStringView(u"\\\""));
-        text = text.sliced(quote + 1);
+template <typename Sink> void JsonValue::writeString(QStringView text, bool hasQuote, Sink& sink)
+{
+    sink(QChar(u'"'));
+    const QChar* run = text.begin();
+    if (hasQuote) {
+        for (const QChar* c = run; c != text.end(); ++c) {
+            if (*c == u'"') {
+                sink(QStringView(run, c));
+                sink(QChar(u'\\'));
+                sink(QChar(u'"'));
+                run = c + 1;
+            }
+        }
     }
-    sink(text);
-    sink(QStringView(u"\""));
+    sink(QStringView(run, text.end()));
+    sink(QChar(u'"'));
 }

@@ -4,7 +4,8 @@
 
 #include <QList>
 
-std::unique_ptr<JsonValue> ReadRootElement(const QString& content, const QString& rootElement) {
+std::unique_ptr<JsonValue> ReadRootElement(const QString& content, const QString& rootElement)
+{
     if (content.isEmpty())
         return nullptr;
     std::unique_ptr<JsonValue> element = JsonReader::read(content);

@@ -7,16 +7,20 @@
 
 namespace {
 
+// Counts the characters of the layout: those of the compact form, and the line ends and blanks
+// added between them.
 class LengthCounter {
 public:
-    void append(QChar) { ++length_; }
-    void append(QStringView text) { length_ += text.size(); }
-    void appendLineEnd() { length_ += 2; }
-    void appendBlanks(qsizetype count) { length_ += count; }
-    qsizetype length() const { return length_; }
+    void append(QChar) { ++compact_; }
+    void append(QStringView text) { compact_ += text.size(); }
+    void appendLineEnd() { added_ += 2; }
+    void appendBlanks(qsizetype count) { added_ += count; }
+    qsizetype compactLength() const { return compact_; }
+    qsizetype length() const { return compact_ + added_; }
 
 private:
-    qsizetype length_ = 0;
+    qsizetype compact_ = 0;
+    qsizetype added_ = 0;
 };
 
 // Writes into a text already sized by LengthCounter.
@@ -25,7 +29,9 @@ public:
     explicit TextWriter(QChar* start) : next_(start) {}
     void append(QChar c) { *next_++ = c; }
     void append(QStringView text) { next_ = std::copy(text.begin(), text.end(), next_); }
-    void appendLineEnd() {
+
+    void appendLineEnd()
+    {
         *next_++ = u'\r';
         *next_++ = u'\n';
     }
@@ -37,18 +43,15 @@ private:
 
 } // namespace
 
-QString TJson::Format(const JsonValue* value) {
+QString TJson::Format(const JsonValue* value)
+{
     if (!value)
         throw JsonFormatError("No JSON value to format");
 
-    qsizetype compactLength = 0;
     LengthCounter counter;
     JsonLayout<LengthCounter> counting(counter);
-    value->writeCompact([&](QStringView piece) {
-        compactLength += piece.size();
-        counting(piece);
-    });
-    if (counter.length() > AlwaysAllowed && counter.length() > MaxGrowth * compactLength)
+    value->writeCompact(counting);
+    if (counter.length() > AlwaysAllowed && counter.length() > MaxGrowth * counter.compactLength())
         throw JsonFormatError("JSON value nests too deeply to be formatted");
 
     QString text(counter.length(), Qt::Uninitialized);
