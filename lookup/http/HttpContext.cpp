@@ -199,11 +199,9 @@ HttpAnswer HttpContext::get(const QByteArray& address, const QList<QByteArray>& 
         headers.reset(longer);
     }
     try {
-        HttpAnswer answer = exchange(address, headers.get(), followRedirects);
-        startFresh_ = false;
-        return answer;
+        return exchange(address, headers.get(), followRedirects);
     } catch (const ERESTException&) {
-        startFresh_ = true;
+        startFresh_ = true; // a failed connection is not used again
         throw;
     }
 }
