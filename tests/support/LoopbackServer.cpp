@@ -130,6 +130,7 @@ int LoopbackServer::acceptedConnections() const
 
 quint16 LoopbackServer::closedPort()
 {
+    clearProxyEnvironment();
     const auto [socket, port] = boundSocket();
     close(socket); // never listened on: a connection is refused
     return port;

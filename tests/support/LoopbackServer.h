@@ -4,8 +4,8 @@
 // records the raw request bytes and plays the next canned raw answer: one answer per
 // request, in order. A connection stays open for further requests unless an answer
 // closes it. Every wait is bounded; the destructor stops the thread.
-// Clients in the test process reach it directly: the constructor clears the proxy
-// variables of the environment.
+// Clients in the test process reach it directly: the constructor (and closedPort)
+// clear the proxy variables of the environment.
 
 #include <QByteArray>
 #include <QList>
