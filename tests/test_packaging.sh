@@ -1,0 +1,115 @@
+#!/bin/bash
+# Builds the Debian package, unpacks it into a scratch root and checks what a
+# desktop gets from it: the files in their standard places, icons of the right
+# size in 32-bit colour, links to the Tahoma font, a consistent AppStream tree,
+# and an installed program that starts and shows its window on the X server
+# named by DISPLAY.
+#
+# Usage: test_packaging.sh <cpack> <CPackConfig.cmake>
+set -euo pipefail
+
+cpack=$1
+cpack_config=$2
+app_id=io.github.nifcheck.NifCheck
+caption="Validar NIF's"
+window_wait_seconds=20
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+scratch=$(mktemp -d)
+program_pid=
+cleanup() {
+    if [[ -n $program_pid ]]; then
+        kill "$program_pid" 2>/dev/null || true
+        wait "$program_pid" 2>/dev/null || true
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Package and unpack.
+"$cpack" -G DEB --config "$cpack_config" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log" >&2; fail "cpack could not build the package"; }
+deb=$(echo "$scratch"/package/nifcheck_*.deb)
+[[ -f $deb ]] || fail "no nifcheck_*.deb produced"
+[[ $(dpkg-deb -f "$deb" Version) == 1.0.0.0 ]] || fail "package version is not 1.0.0.0"
+[[ $(dpkg-deb -f "$deb" Depends) == *fonts-wine* ]] || fail "package does not depend on fonts-wine"
+root=$scratch/root
+dpkg -x "$deb" "$root"
+
+# Files in their standard places.
+for file in usr/share/icons/hicolor/scalable/apps/nifcheck.svg \
+    usr/share/applications/$app_id.desktop \
+    usr/share/metainfo/$app_id.metainfo.xml; do
+    [[ -f $root/$file ]] || fail "$file is not installed"
+done
+[[ -x $root/usr/bin/nifcheck ]] || fail "usr/bin/nifcheck is not installed as an executable"
+
+# The font links resolve to Tahoma, regular and bold.
+for font in tahoma.ttf:Regular tahomabd.ttf:Bold; do
+    link=$root/usr/share/fonts/truetype/nifcheck/${font%%:*}
+    [[ -L $link ]] || fail "font link ${font%%:*} is not installed"
+    [[ $(fc-scan --format '%{family[0]} %{style[0]}' "$link") == "Tahoma ${font#*:}" ]] ||
+        fail "font link ${font%%:*} does not lead to Tahoma ${font#*:}"
+done
+
+# Each theme icon is a PNG of its folder's size, 8 bits per channel, RGBA.
+png_header_field() { od -An -tu1 -j "$2" -N "$3" "$1" | tr -s ' ' | sed 's/^ //;s/ $//'; }
+for size in 16 24 32 48 256; do
+    icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/nifcheck.png
+    [[ -f $icon ]] || fail "no ${size}x${size} theme icon"
+    [[ $(png_header_field "$icon" 1 3) == "80 78 71" ]] || fail "$icon is not a PNG"
+    width=$(od -An -tu4 --endian=big -j 16 -N 4 "$icon" | tr -d ' ')
+    height=$(od -An -tu4 --endian=big -j 20 -N 4 "$icon" | tr -d ' ')
+    [[ $width == "$size" && $height == "$size" ]] || fail "$icon is ${width}x${height}"
+    [[ $(png_header_field "$icon" 24 2) == "8 6" ]] || fail "$icon is not 32-bit RGBA"
+done
+
+# Metainfo, desktop entry and icons agree as an installed tree.
+appstreamcli validate-tree --no-net "$root" >"$scratch/appstream.log" 2>&1 ||
+    { cat "$scratch/appstream.log" >&2; fail "the installed tree does not validate"; }
+grep -qx "StartupWMClass=nifcheck" "$root/usr/share/applications/$app_id.desktop" ||
+    fail "desktop entry does not name the window class nifcheck"
+
+# The installed program starts with no settings file and shows its window.
+[[ -n ${DISPLAY:-} ]] || fail "no X server: DISPLAY is not set"
+mkdir "$scratch/config"
+XDG_CONFIG_HOME=$scratch/config NIFCHECK_LOOKUP_HOST=127.0.0.1:1 QT_QPA_PLATFORM=xcb \
+    "$root/usr/bin/nifcheck" >"$scratch/program.log" 2>&1 &
+program_pid=$!
+
+# Other tests may show a window with the same caption: only ours counts.
+our_window() {
+    local id
+    for id in $(xwininfo -root -tree | grep -F "\"$caption\"" | awk '{print $1}'); do
+        if [[ $(xprop -id "$id" _NET_WM_PID) == "_NET_WM_PID(CARDINAL) = $program_pid" ]]; then
+            echo "$id"
+            return
+        fi
+    done
+}
+
+window=
+for ((attempt = 0; attempt < window_wait_seconds * 5; attempt++)); do
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+        cat "$scratch/program.log" >&2
+        program_pid=
+        fail "the installed program ended before showing its window"
+    fi
+    window=$(our_window)
+    [[ -n $window ]] && break
+    sleep 0.2
+done
+[[ -n $window ]] || fail "no window \"$caption\" within $window_wait_seconds s"
+
+[[ $(xprop -id "$window" WM_CLASS) == 'WM_CLASS(STRING) = "nifcheck", "nifcheck"' ]] ||
+    fail "window class is not nifcheck"
+icon_sizes=$(xprop -len 1000000 -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' || true)
+for size in 16 24 32 48 256; do
+    grep -qF "Icon ($size x $size)" <<<"$icon_sizes" || fail "window icon lacks the ${size}x${size} image"
+done
+
+echo "installed package shows window $window \"$caption\""
