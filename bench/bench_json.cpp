@@ -119,7 +119,7 @@ QByteArray typicalAnswer()
     return answer(company(1, true).replace(
         "livros.",
         "livros. " +
-            QByteArray("Com\\u00e9rcio por grosso de papel e cart\\u00e3o. ").repeated(10)));
+            QByteArray("Com\\u00e9rcio por grosso de papel e cart\\u00e3o. ").repeated(22)));
 }
 
 QByteArray largeAnswer(qsizetype size)

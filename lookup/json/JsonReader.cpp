@@ -1,5 +1,7 @@
 #include "JsonReader.h"
 
+#include <optional>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -28,6 +30,17 @@ const char16_t* findQuoteOrBackslash(const char16_t* next, const char16_t* end)
     return next;
 }
 
+// The double quote that ends a string, from `next` on, passing over escaped characters; or `end`.
+const char16_t* closingQuote(const char16_t* next, const char16_t* end)
+{
+    for (next = findQuoteOrBackslash(next, end); next != end && *next == u'\\';
+         next = findQuoteOrBackslash(next + 2, end)) {
+        if (end - next < 2)
+            return end;
+    }
+    return next;
+}
+
 int hexValue(char16_t c)
 {
     if (c >= u'0' && c <= u'9')
@@ -37,6 +50,47 @@ int hexValue(char16_t c)
     if (c >= u'A' && c <= u'F')
         return c - u'A' + 10;
     return -1;
+}
+
+// The character that the escape at `next` stands for, moving `next` past it; nothing for an
+// unknown or cut escape. The escape ends before `end`.
+std::optional<char16_t> decodeEscape(const char16_t*& next, const char16_t* end)
+{
+    if (end - next < 2)
+        return std::nullopt;
+    const char16_t letter = next[1];
+    next += 2;
+    switch (letter) {
+    case u'"':
+    case u'\\':
+    case u'/':
+        return letter;
+    case u'b':
+        return u'\b';
+    case u'f':
+        return u'\f';
+    case u'n':
+        return u'\n';
+    case u'r':
+        return u'\r';
+    case u't':
+        return u'\t';
+    case u'u': {
+        if (end - next < 4)
+            return std::nullopt;
+        char16_t unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexValue(next[i]);
+            if (digit < 0)
+                return std::nullopt;
+            unit = char16_t(unit * 16 + digit);
+        }
+        next += 4;
+        return unit;
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -162,85 +216,42 @@ bool JsonReader::readString()
     next_ = findQuoteOrBackslash(next_, end_);
     if (next_ == end_)
         return false;
-    if (*next_ == u'"') {
-        nodes_.push_back(JsonValue::Node::plainText(JsonValue::Kind::String, offsetOf(start),
-                                                    quint32(next_ - start)));
-        ++next_;
-        return true;
-    }
-
-    const qsizetype decodedStart = decodedTexts_.size();
-    bool hasQuote = false;
-    decodedTexts_.append(QStringView(start, next_));
-    while (next_ != end_ && *next_ != u'"') {
-        if (*next_ == u'\\') {
-            const std::optional<char16_t> escaped = readEscape();
-            if (!escaped)
-                return false;
-            decodedTexts_.append(QChar(*escaped));
-            hasQuote = hasQuote || *escaped == u'"';
-            continue;
-        }
-        const char16_t* const plain = next_;
-        next_ = findQuoteOrBackslash(next_, end_);
-        decodedTexts_.append(QStringView(plain, next_));
-    }
-    if (next_ == end_)
-        return false;
+    if (*next_ == u'\\')
+        return readEscapedString(start);
+    nodes_.push_back(JsonValue::Node::plainText(JsonValue::Kind::String, offsetOf(start),
+                                                quint32(next_ - start)));
     ++next_;
-    nodes_.push_back(JsonValue::Node::decodedText(JsonValue::Kind::String, hasQuote,
-                                                  quint32(decodedStart),
-                                                  quint32(decodedTexts_.size() - decodedStart)));
     return true;
 }
 
-// The character that the escape at next_ stands for; nothing for an unknown escape.
-std::optional<char16_t> JsonReader::readEscape()
+// The rest of a string that holds escapes; `start` follows its opening quote. Decoding never
+// lengthens a text, so the decoded text goes into room as long as the escaped one.
+bool JsonReader::readEscapedString(const char16_t* start)
 {
-    ++next_;
-    if (next_ == end_)
-        return std::nullopt;
-    char16_t decoded;
-    switch (*next_) {
-    case u'"':
-    case u'\\':
-    case u'/':
-        decoded = *next_;
-        break;
-    case u'b':
-        decoded = u'\b';
-        break;
-    case u'f':
-        decoded = u'\f';
-        break;
-    case u'n':
-        decoded = u'\n';
-        break;
-    case u'r':
-        decoded = u'\r';
-        break;
-    case u't':
-        decoded = u'\t';
-        break;
-    case u'u': {
-        if (end_ - next_ < 5)
-            return std::nullopt;
-        int unit = 0;
-        for (int i = 1; i <= 4; ++i) {
-            const int digit = hexValue(next_[i]);
-            if (digit < 0)
-                return std::nullopt;
-            unit = unit * 16 + digit;
+    const char16_t* const close = closingQuote(next_, end_);
+    if (close == end_)
+        return false;
+    const qsizetype decodedStart = decodedTexts_.size();
+    decodedTexts_.resize(decodedStart + (close - start));
+    char16_t* const begin = reinterpret_cast<char16_t*>(decodedTexts_.data()) + decodedStart;
+    char16_t* decoded = begin;
+    bool hasQuote = false;
+    for (const char16_t* next = start; next != close;) {
+        if (*next != u'\\') {
+            *decoded++ = *next++;
+            continue;
         }
-        next_ += 4;
-        decoded = char16_t(unit);
-        break;
+        const std::optional<char16_t> escaped = decodeEscape(next, close);
+        if (!escaped)
+            return false;
+        *decoded++ = *escaped;
+        hasQuote = hasQuote || *escaped == u'"';
     }
-    default:
-        return std::nullopt;
-    }
-    ++next_;
-    return decoded;
+    decodedTexts_.truncate(decodedStart + (decoded - begin));
+    nodes_.push_back(JsonValue::Node::decodedText(JsonValue::Kind::String, hasQuote,
+                                                  quint32(decodedStart), quint32(decoded - begin)));
+    next_ = close + 1;
+    return true;
 }
 
 // Optional minus, digits without a leading zero before another digit, optional fraction,

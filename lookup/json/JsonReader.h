@@ -11,14 +11,15 @@
 #include <QString>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 class JsonReader {
 public:
     static constexpr int MaxDepth = 512;
 
-    // The value that `text` holds; nullptr when it is not JSON by the rules above.
+    // The value that `text` holds; nullptr when it is not JSON by the rules above or longer than
+    // JsonValue can address. The value shares `text`, so a text made by QString::fromRawData
+    // must outlive it.
     static std::unique_ptr<JsonValue> read(const QString& text);
 
 private:
@@ -28,7 +29,7 @@ private:
     bool readObject(int depth);
     bool readArray(int depth);
     bool readString();
-    std::optional<char16_t> readEscape();
+    bool readEscapedString(const char16_t* start);
     bool readNumber();
     bool readLiteral(QStringView word, JsonValue::Kind kind);
     void skipWhitespace()
