@@ -117,7 +117,8 @@ TEST_F(SettingsTest, FileIsReadAndEnvironmentOverridesIt)
 
 TEST_F(SettingsTest, GarbageFileGivesEmptySettings)
 {
-    writeFile(QByteArray("\xff\xfe\x00[[[=\n==\x01", 13));
+    const char garbage[] = "\xff\xfe\x00[[[=\n==\x01";
+    writeFile(QByteArray(garbage, sizeof garbage - 1));
     const Settings settings = ReadSettings();
     EXPECT_TRUE(settings.LookupHost.isEmpty());
     EXPECT_TRUE(settings.AccessKey.isEmpty());
