@@ -6,8 +6,6 @@
 #include "NotificationRemovalRefusingBackEnd.h"
 #include "TForm2.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,11 +47,8 @@ class LookupWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
-            GTEST_SKIP() << "no session bus; run the tests under dbus-run-session";
-        if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")))
-            GTEST_SKIP() << "another notification service runs on this session bus";
+        if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         recorder.emplace();
         ASSERT_FALSE(exampleAnswerBody().isEmpty());
     }

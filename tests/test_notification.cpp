@@ -3,8 +3,6 @@
 #include "NotificationRemovalRefusingBackEnd.h"
 #include "TTrayIcon.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -60,12 +58,8 @@ class NotificationTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
-            GTEST_SKIP() << "no session bus; run the tests under dbus-run-session";
-        if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")))
-            GTEST_SKIP() << "a notification service already runs on this session bus; "
-                            "run the tests under dbus-run-session";
+        if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
     }
 };
 

@@ -20,6 +20,11 @@ public:
     NotificationRecorder();
     ~NotificationRecorder() override;
 
+    // Why no recorder can run here: no session bus, or another notification
+    // service owns the name (tests then skip, so that a developer's desktop never
+    // gets their notices). Empty when one can run.
+    static QString unavailableReason();
+
     // Waits at most `timeout` until every call sent before it on this process's
     // session bus connection has been recorded; false when the time ran out.
     bool waitForDelivery(std::chrono::milliseconds timeout = std::chrono::seconds(5));
