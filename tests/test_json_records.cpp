@@ -109,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         // an odd number of inner quotes leaves the rest of the text inside a string
         LayoutCase{"OddInnerQuotes", uR"({"records":{"a\"b":{"c":1}}})",
                    joinLines({u"{", uR"(  "a\"b":{"c":1}})"})},
+        // a closing bracket with no indentation left keeps it empty
+        LayoutCase{"ClosingBracketAtNoIndentation", uR"({"records":"a\"][\"b"})",
+                   joinLines({uR"("a\")", u"]", u"[", uR"(  \"b")"})},
         LayoutCase{"StringWithBracketAlone", uR"({"records":"a{b"})", uR"("a{b")"_s},
         LayoutCase{
             "RawLineBreaks", u"{\"records\":{\"address\":\"Rua A\nPorto\r\",\"c\":1}}",
