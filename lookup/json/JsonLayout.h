@@ -14,7 +14,7 @@ public:
     explicit JsonLayout(Output& output) : output_(output) {}
 
     // Takes a run of the compact form that holds no double quote. Inside a string each of its
-    // characters would take the last rule, so the whole run goes out at once.
+    // characters would only be appended, so the whole run goes out at once.
     void operator()(QStringView run)
     {
         Q_ASSERT(!run.contains(u'"'));
@@ -30,9 +30,11 @@ public:
     // Takes the next character of the compact form.
     void operator()(QChar c) { put(c); }
 
+    // One character of the compact form, by the layout rules in order.
     void put(QChar c)
     {
         if (!inString_ && (c == u'{' || c == u'[')) {
+            // an opening bracket: on a line of its own, then one unit more indentation
             if (!lineEnded_)
                 output_.appendLineEnd();
             appendIndentation();
@@ -42,11 +44,13 @@ public:
             appendIndentation();
             lineEnded_ = true;
         } else if (!inString_ && c == u',') {
+            // a comma ends its line; the next one starts indented
             output_.append(c);
             output_.appendLineEnd();
             appendIndentation();
             lineEnded_ = false;
         } else if (!inString_ && (c == u'}' || c == u']')) {
+            // a closing bracket: one unit less indentation, on a line of its own
             if (indentation_ > 0)
                 --indentation_;
             if (!lineEnded_)
@@ -56,9 +60,11 @@ public:
             output_.appendLineEnd();
             lineEnded_ = true;
         } else {
+            // anything else, and everything inside a string, as it is
             output_.append(c);
             lineEnded_ = false;
         }
+        // every double quote flips the in-string state, escaped or not
         if (c == u'"')
             inString_ = !inString_;
     }
