@@ -84,7 +84,8 @@ private:
         return QStringView(store).sliced(node.start(), node.length());
     }
 
-    template <typename Sink> static void writeString(QStringView text, bool hasQuote, Sink& sink);
+    template <typename Sink> std::size_t writeValue(std::size_t at, Sink& sink) const;
+    template <typename Sink> void writeString(const Node& node, Sink& sink) const;
 
     QString source_;
     QString decodedTexts_;
@@ -93,62 +94,62 @@ private:
 
 template <typename Sink> void JsonValue::writeCompact(Sink&& sink) const
 {
-    struct OpenContainer {
-        std::size_t end; // index past its last node
-        bool isObject;
-        std::size_t written; // values written so far; in an object names count too
-    };
-    std::vector<OpenContainer> open;
-    open.reserve(16);
+    writeValue(0, sink);
+}
 
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        const Node& node = nodes_[i];
-        if (!open.empty()) {
-            OpenContainer& container = open.back();
-            if (container.isObject && container.written % 2 == 1)
-                sink(QChar(u':'));
-            else if (container.written > 0)
+// The compact form of the value at node `at`; returns the index of the node after it. The
+// recursion is as deep as the nesting, which the reader bounds.
+template <typename Sink> std::size_t JsonValue::writeValue(std::size_t at, Sink& sink) const
+{
+    const Node& node = nodes_[at];
+    const std::size_t end = at + node.extent();
+    switch (node.kind()) {
+    case Kind::Object:
+        sink(QChar(u'{'));
+        for (std::size_t member = at + 1; member != end;) {
+            if (member != at + 1)
                 sink(QChar(u','));
-            ++container.written;
+            writeString(nodes_[member], sink);
+            sink(QChar(u':'));
+            member = writeValue(member + 1, sink);
         }
-        switch (node.kind()) {
-        case Kind::Object:
-            sink(QChar(u'{'));
-            open.push_back({i + node.extent(), true, 0});
-            break;
-        case Kind::Array:
-            sink(QChar(u'['));
-            open.push_back({i + node.extent(), false, 0});
-            break;
-        case Kind::String:
-            writeString(text(node), node.hasQuote(), sink);
-            break;
-        case Kind::Number:
-            sink(text(node));
-            break;
-        case Kind::True:
-            sink(QStringView(u"true"));
-            break;
-        case Kind::False:
-            sink(QStringView(u"false"));
-            break;
-        case Kind::Null:
-            sink(QStringView(u"null"));
-            break;
+        sink(QChar(u'}'));
+        break;
+    case Kind::Array:
+        sink(QChar(u'['));
+        for (std::size_t element = at + 1; element != end;) {
+            if (element != at + 1)
+                sink(QChar(u','));
+            element = writeValue(element, sink);
         }
-        while (!open.empty() && open.back().end == i + 1) {
-            sink(QChar(open.back().isObject ? u'}' : u']'));
-            open.pop_back();
-        }
+        sink(QChar(u']'));
+        break;
+    case Kind::String:
+        writeString(node, sink);
+        break;
+    case Kind::Number:
+        sink(text(node));
+        break;
+    case Kind::True:
+        sink(QStringView(u"true"));
+        break;
+    case Kind::False:
+        sink(QStringView(u"false"));
+        break;
+    case Kind::Null:
+        sink(QStringView(u"null"));
+        break;
     }
+    return end;
 }
 
 // A string between double quotes, each double quote inside written as backslash, double quote.
-template <typename Sink> void JsonValue::writeString(QStringView text, bool hasQuote, Sink& sink)
+template <typename Sink> void JsonValue::writeString(const Node& node, Sink& sink) const
 {
+    const QStringView text = this->text(node);
     sink(QChar(u'"'));
     const QChar* run = text.begin();
-    if (hasQuote) {
+    if (node.hasQuote()) {
         for (const QChar* c = run; c != text.end(); ++c) {
             if (*c == u'"') {
                 sink(QStringView(run, c));
