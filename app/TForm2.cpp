@@ -18,9 +18,9 @@ bool isValidNumber(const QString& text)
 
 } // namespace
 
-TForm2::TForm2(const Settings& settings, std::unique_ptr<NotificationBackEnd> notifications)
-    : ui(std::make_unique<Ui::TForm2>()),
-      settings(settings),
+TForm2::TForm2(const Settings& settings, std::unique_ptr<NotificationBackEnd> notifications,
+               const HttpSettings& http)
+    : ui(std::make_unique<Ui::TForm2>()), settings(settings), RESTClient(http),
       RESTRequest(RESTClient, RESTResponse, settings.AccessKey),
       TrayIcon1(ApplicationTitle(), QApplication::windowIcon(),
                 notifications ? std::move(notifications)

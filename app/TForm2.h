@@ -4,6 +4,7 @@
 // command; a failure that escapes it goes to the standard failure report.
 
 #include "DetailFieldsView.h"
+#include "HttpSettings.h"
 #include "LookupFields.h"
 #include "NotificationBackEnd.h"
 #include "ObterDadosOnline.h"
@@ -23,9 +24,11 @@ class TForm2;
 class TForm2 : public QWidget, private DetailFieldsView {
     Q_OBJECT
 public:
-    // `notifications` replaces the desktop's notification facility (tests only).
+    // `notifications` replaces the desktop's notification facility and `http` the lookup
+    // client's limits (tests only).
     explicit TForm2(const Settings& settings,
-                    std::unique_ptr<NotificationBackEnd> notifications = nullptr);
+                    std::unique_ptr<NotificationBackEnd> notifications = nullptr,
+                    const HttpSettings& http = {});
     ~TForm2() override;
 
     // The last verdict text, "-1" or "0" (empty before the first click).

@@ -48,12 +48,26 @@ std::pair<int, quint16> boundSocket()
     return {socket, ntohs(address.sin_port)};
 }
 
-// Waits `duration` in small steps; false when the server is stopping.
-bool pauseFor(std::chrono::milliseconds duration, const std::stop_token& stop)
+// True when the client has closed its end of the connection or reset it. Bytes it
+// sent are left unread.
+bool clientHasLeft(int socket)
+{
+    pollfd entry{socket, POLLIN, 0};
+    if (poll(&entry, 1, 0) <= 0)
+        return false;
+    if (entry.revents & (POLLERR | POLLHUP))
+        return true;
+    char byte;
+    return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
+// Waits `duration` in small steps; false when the server is stopping or the client
+// has left.
+bool pauseFor(std::chrono::milliseconds duration, int socket, const std::stop_token& stop)
 {
     const auto end = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < end) {
-        if (stop.stop_requested())
+        if (stop.stop_requested() || clientHasLeft(socket))
             return false;
         std::this_thread::sleep_for(
             std::min<std::chrono::nanoseconds>(PollStep, end - std::chrono::steady_clock::now()));
@@ -122,6 +136,12 @@ QList<QByteArray> LoopbackServer::requests() const
     return requests_;
 }
 
+void LoopbackServer::forgetRequests()
+{
+    const std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
 int LoopbackServer::acceptedConnections() const
 {
     const std::lock_guard lock(mutex_);
@@ -176,6 +196,7 @@ void LoopbackServer::serve(std::stop_token stop)
                 {
                     const std::lock_guard lock(mutex_);
                     requests_.append(request);
+                    ++answered_;
                 }
                 open = play(connection.socket, stop);
             }
@@ -194,18 +215,18 @@ bool LoopbackServer::play(int socket, const std::stop_token& stop)
     qsizetype index;
     {
         const std::lock_guard lock(mutex_);
-        index = requests_.size() - 1;
+        index = answered_ - 1;
     }
     if (index >= answers_.size()) {
         if (whenDone_ == WhenDone::Close || answers_.isEmpty())
             return false;
-        index = answers_.size() - 1;
+        index = whenDone_ == WhenDone::Cycle ? index % answers_.size() : answers_.size() - 1;
     }
     const Answer& answer = answers_[index];
 
     const qsizetype pieceSize = answer.pieceSize > 0 ? answer.pieceSize : answer.bytes.size();
     for (qsizetype offset = 0; offset < answer.bytes.size(); offset += pieceSize) {
-        if (!pauseFor(answer.pause, stop) ||
+        if (!pauseFor(answer.pause, socket, stop) ||
             !sendAll(socket, answer.bytes.constData() + offset,
                      std::min(pieceSize, answer.bytes.size() - offset)))
             return false;

@@ -3,7 +3,8 @@
 // It accepts connections on a free port, reads each request up to its blank line,
 // records the raw request bytes and plays the next canned raw answer: one answer per
 // request, in order. A connection stays open for further requests unless an answer
-// closes it. Every wait is bounded; the destructor stops the thread.
+// closes it. An answer stops as soon as its client has gone away. Every wait is
+// bounded; the destructor stops the thread.
 // Clients in the test process reach it directly: the constructor (and closedPort)
 // clear the proxy variables of the environment.
 
@@ -25,9 +26,9 @@ public:
         bool stall = false;     // then nothing more, until the client goes away
         bool close = false;     // then close the connection
     };
-    // When the answers have run out: close each new request's connection, or play the
-    // last answer again.
-    enum class WhenDone { Close, RepeatLast };
+    // When the answers have run out: close each new request's connection, play the
+    // last answer again, or play them all again from the first.
+    enum class WhenDone { Close, RepeatLast, Cycle };
 
     explicit LoopbackServer(QList<Answer> answers, WhenDone whenDone = WhenDone::Close);
     ~LoopbackServer();
@@ -39,6 +40,8 @@ public:
     QByteArray url() const;
     // The raw bytes of every request received so far, in order.
     QList<QByteArray> requests() const;
+    // Drops the recorded requests; the answers go on in their order.
+    void forgetRequests();
     int acceptedConnections() const;
 
     // A port on 127.0.0.1 where nothing listens: connecting to it is refused.
@@ -57,6 +60,7 @@ private:
     quint16 port_ = 0;
     mutable std::mutex mutex_;
     QList<QByteArray> requests_;
+    qsizetype answered_ = 0; // requests received so far, forgotten ones included
     int acceptedConnections_ = 0;
     std::jthread thread_; // last: starts once everything above is ready
 };

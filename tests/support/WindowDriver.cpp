@@ -1,0 +1,37 @@
+#include "WindowDriver.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+const QStringList WindowDriver::Labels = {"Nome Fiscal", "Morada",   "Localidade",
+                                          "Email",       "Telefone", "Site"};
+
+WindowDriver::WindowDriver(const Settings& settings, const HttpSettings& http,
+                           std::unique_ptr<NotificationBackEnd> notifications)
+    : window_(std::make_unique<TForm2>(settings, std::move(notifications), http))
+{
+    window_->show();
+    shown_ = QTest::qWaitForWindowExposed(window_.get());
+}
+
+void WindowDriver::validate(const QString& number)
+{
+    auto* input = window_->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    input->selectAll();
+    QTest::keyClicks(input, number);
+    QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+}
+
+QString WindowDriver::verdict() const
+{
+    return window_->findChild<QLineEdit*>(QStringLiteral("Edit2"))->text();
+}
+
+QStringList WindowDriver::details() const
+{
+    QStringList texts;
+    for (const char* name : {"Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"})
+        texts << window_->findChild<QLineEdit*>(QLatin1StringView(name))->text();
+    return texts;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The real main window driven as a user drives it: opened and shown on the X
+// server with the given settings, a number typed into the input field and
+// "Validar NIF" clicked, the verdict and the six detail fields read back.
+
+#include "HttpSettings.h"
+#include "NotificationBackEnd.h"
+#include "Settings.h"
+#include "TForm2.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class WindowDriver {
+public:
+    // The texts the six detail fields show while no details are there.
+    static const QStringList Labels;
+
+    WindowDriver(const Settings& settings, const HttpSettings& http = {},
+                 std::unique_ptr<NotificationBackEnd> notifications = nullptr);
+
+    // False when the window did not appear on the screen in time.
+    bool shown() const { return shown_; }
+    TForm2& window() { return *window_; }
+
+    // Types `number` over the input field's text and clicks "Validar NIF"; returns
+    // once the command has ended.
+    void validate(const QString& number);
+    QString verdict() const;
+    QStringList details() const;
+
+private:
+    std::unique_ptr<TForm2> window_;
+    bool shown_ = false;
+};

@@ -1,0 +1,384 @@
+// Lookups against servers that misbehave on purpose, through the real window: each
+// ends in the failure notice with the labels, or in the details where the answer is
+// one the program takes, and the same window then looks up a number as usual. No
+// case holds on to memory or connections.
+#include "LoopbackServer.h"
+#include "NotificationRecorder.h"
+#include "WindowDriver.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Answer = LoopbackServer::Answer;
+
+const QString Notice = QStringLiteral("Impossivel de Obter Dados Online!");
+const QString AccessKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString ValidNumber = QStringLiteral("123456789");
+constexpr qint64 OneGibibyte = qint64(1) << 30;
+// The details that the example answer's records give.
+const QStringList ExampleDetails = {"Exemplo Teste, Lda", "Rua Nova 1\"",  "\u00c9vora", "",
+                                    "phone\":123,",       "website\":null"};
+// Short enough that the stalling cases end soon, long enough for a busy machine.
+const HttpSettings ShortLimits{.connectTimeout = 2s, .exchangeTimeout = 4s, .trustedRootsFile = {}};
+
+QByteArray exampleAnswerBody()
+{
+    QFile file(QStringLiteral(NIFCHECK_TEST_DATA "/json_example1_answer.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+Answer answer(const QByteArray& head, const QByteArray& body)
+{
+    return Answer{LoopbackServer::response(head, body)};
+}
+
+Answer jsonAnswer(const QByteArray& body)
+{
+    return answer("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n", body);
+}
+
+Answer exampleAnswer()
+{
+    return jsonAnswer(exampleAnswerBody());
+}
+
+QList<Answer> times(int count, const Answer& one)
+{
+    return QList<Answer>(count, one);
+}
+
+Answer redirectTo(const QByteArray& location)
+{
+    return answer("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\n", "");
+}
+
+Answer gibibyteBody(const QByteArray& head)
+{
+    return Answer{.bytes = head, .fillerBytes = OneGibibyte, .close = true};
+}
+
+QByteArray nested(const QByteArray& open, const QByteArray& inner, const QByteArray& close)
+{
+    constexpr int Levels = 1'000'000;
+    return R"({"records":)" + open.repeated(Levels) + inner + close.repeated(Levels) + "}";
+}
+
+QByteArray setCookieStorm()
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    for (int i = 0; i < 5000; ++i)
+        head += "Set-Cookie: c" + QByteArray::number(i) + "=" + QByteArray(8, 'v') + "; Path=/\r\n";
+    return head;
+}
+
+// What each open file descriptor of the process refers to (sockets, files, pipes).
+QStringList openFileDescriptors()
+{
+    QStringList targets;
+    const QDir folder(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::System))
+        targets << QFile::symLinkTarget(folder.filePath(name));
+    targets.sort();
+    return targets;
+}
+
+// Waits at most `limit` until the process holds no more descriptors than `before`.
+bool descriptorsBackTo(const QStringList& before, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (openFileDescriptors().size() > before.size()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+qint64 peakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+struct HostileCase {
+    const char* name;
+    QList<Answer> answers; // played to the lookup under test, one per request
+    // The details the lookup shows; none: it ends in the notice with the labels.
+    std::optional<QStringList> details = std::nullopt;
+    friend void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class HostileServerFixture {
+protected:
+    // False (with the reason) when the session bus cannot carry the notices.
+    static std::optional<std::string> busProblem()
+    {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return "no session bus; run the tests under dbus-run-session";
+        if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")))
+            return "another notification service runs on this session bus";
+        return std::nullopt;
+    }
+
+    static Settings settingsFor(quint16 port)
+    {
+        return {QStringLiteral("127.0.0.1:%1").arg(port), AccessKey};
+    }
+
+    // The summaries of the notices recorded so far.
+    QStringList notices()
+    {
+        EXPECT_TRUE(recorder->waitForDelivery());
+        QStringList texts;
+        for (const NotificationRecord& n : recorder->notifications())
+            texts << n.summary;
+        return texts;
+    }
+
+    // One lookup of the valid number and what it must show: the details, or the
+    // notice and the labels.
+    void expectLookup(WindowDriver& driver, const std::optional<QStringList>& details)
+    {
+        const qsizetype before = notices().size();
+        driver.validate(ValidNumber);
+        EXPECT_EQ(driver.verdict(), u"Valido");
+        if (details) {
+            EXPECT_EQ(driver.details(), *details);
+            EXPECT_EQ(notices().mid(before), QStringList());
+        } else {
+            EXPECT_EQ(driver.details(), WindowDriver::Labels);
+            EXPECT_EQ(notices().mid(before), QStringList{Notice});
+        }
+    }
+
+    std::optional<NotificationRecorder> recorder;
+};
+
+class HostileServerTest : public HostileServerFixture, public testing::TestWithParam<HostileCase> {
+protected:
+    // Qt opens a few descriptors of its own for the first window it shows and keeps
+    // them for the run; they are there before any case counts.
+    static void SetUpTestSuite() { WindowDriver(Settings{}).shown(); }
+
+    void SetUp() override
+    {
+        if (const auto problem = busProblem())
+            GTEST_SKIP() << *problem;
+        recorder.emplace();
+        ASSERT_FALSE(exampleAnswerBody().isEmpty());
+    }
+};
+
+TEST_P(HostileServerTest, EndsAsSpecifiedAndTheWindowGoesOn)
+{
+    const HostileCase& c = GetParam();
+    const QStringList descriptorsBefore = openFileDescriptors();
+    {
+        LoopbackServer server(QList<Answer>{exampleAnswer()} + c.answers + QList{exampleAnswer()});
+        WindowDriver driver(settingsFor(server.port()), ShortLimits);
+        ASSERT_TRUE(driver.shown());
+        expectLookup(driver, ExampleDetails);
+        const qint64 residentBefore = residentBytes();
+
+        expectLookup(driver, c.details);
+        EXPECT_LT(peakResidentBytes() - residentBefore, OneGibibyte / 2)
+            << "the answer was kept in memory";
+
+        expectLookup(driver, ExampleDetails);
+        const QList<QByteArray> requests = server.requests();
+        EXPECT_EQ(requests.size(), 2 + c.answers.size());
+        for (const QByteArray& request : requests)
+            EXPECT_LT(request.size(), 16 * 1024) << "a request grew with what the server sent";
+    }
+    // With the window and the server gone, every connection they opened is closed.
+    EXPECT_TRUE(descriptorsBackTo(descriptorsBefore, 5s))
+        << "before: " << descriptorsBefore.join(' ').toStdString()
+        << "\nafter: " << openFileDescriptors().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileServerTest,
+    testing::Values(
+        HostileCase{"GibibyteAnnounced",
+                    {gibibyteBody("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 1073741824\r\n\r\n")}},
+        HostileCase{"GibibyteUntilTheConnectionCloses",
+                    {gibibyteBody("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Connection: close\r\n\r\n")}},
+        HostileCase{"RedirectLoop", times(6, redirectTo("/?json=1&q=123456789"))},
+        HostileCase{"RedirectToFile", {redirectTo("file:///etc/passwd")}},
+        HostileCase{"RedirectToFtp", {redirectTo("ftp://127.0.0.1/records.json")}},
+        HostileCase{"RedirectToAnUnknownScheme", {redirectTo("nifcheck-test://records")}},
+        HostileCase{
+            "SetCookieStorm", {answer(setCookieStorm(), exampleAnswerBody())}, ExampleDetails},
+        HostileCase{"HeaderLineOfMegabytes",
+                    {answer("HTTP/1.1 200 OK\r\nX-Padding: " + QByteArray(4 << 20, 'p') + "\r\n",
+                            exampleAnswerBody())}},
+        HostileCase{"HeaderLinesOfMegabytes",
+                    {answer("HTTP/1.1 200 OK\r\n" +
+                                ("X-Padding: " + QByteArray(64 * 1024, 'p') + "\r\n").repeated(64),
+                            exampleAnswerBody())}},
+        HostileCase{
+            "OneByteASecond",
+            {Answer{.bytes = LoopbackServer::response("HTTP/1.1 200 OK\r\n", exampleAnswerBody()),
+                    .pieceSize = 1,
+                    .pause = 1s}}},
+        HostileCase{"ClosedMidBody",
+                    {Answer{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" +
+                                     exampleAnswerBody(),
+                            .close = true}}},
+        HostileCase{"ClosedInTheHeaders",
+                    {Answer{.bytes = "HTTP/1.1 200 OK\r\nContent-Ty", .close = true}}},
+        HostileCase{"InvalidUtf8AndNulInTheValues",
+                    {jsonAnswer(QByteArray("{\"records\":{\"title\":\"A\xC3(B\xFF\",\"city\":\"X") +
+                                QByteArray(1, '\0') +
+                                "Y\",\"email\":\"\xED\xA0\x80\",\"phone\":\"\xF4\x90\x80\x80\","
+                                "\"website\":\"\xC0\xAF\"}}")},
+                    QStringList{"A\ufffd(B\ufffd", "", QStringLiteral("X") + QChar(0) + "Y",
+                                "\ufffd\ufffd\ufffd", "\ufffd\ufffd\ufffd\ufffd",
+                                "\ufffd\ufffd\""}},
+        HostileCase{"NulBytesAroundTheJson",
+                    {jsonAnswer(QByteArray("\0\0", 2) + exampleAnswerBody())}},
+        HostileCase{"BytesThatAreNoText", {jsonAnswer(QByteArray("\xFF\xFE\x00\xD8\x80", 5))}},
+        HostileCase{"ArraysNestedAMillionDeep", {jsonAnswer(nested("[", "", "]"))}},
+        HostileCase{"ObjectsNestedAMillionDeep", {jsonAnswer(nested("{\"a\":", "1", "}"))}},
+        HostileCase{"UnclosedArraysAMillionDeep", {jsonAnswer(nested("[", "", ""))}}),
+    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// `openssl s_server` on 127.0.0.1 that answers "GET /<name>" with the raw answer in the
+// file <name> of its folder. Stopped when the object goes.
+class TlsServer {
+public:
+    TlsServer(const QString& folder, const QString& certificate, const QString& key)
+        : port_(LoopbackServer::closedPort())
+    {
+        process_.setWorkingDirectory(folder);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.setStandardInputFile(QProcess::nullDevice());
+        process_.start(QStringLiteral("openssl"),
+                       {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port_), "-HTTP",
+                        "-quiet", "-cert", certificate, "-key", key});
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!acceptsConnections() && std::chrono::steady_clock::now() < end &&
+               process_.state() != QProcess::NotRunning)
+            QTest::qWait(50);
+    }
+    ~TlsServer()
+    {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    quint16 port() const { return port_; }
+
+    bool acceptsConnections() const
+    {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port_);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool connected =
+            ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(socket);
+        return connected;
+    }
+
+private:
+    quint16 port_;
+    QProcess process_;
+};
+
+struct HttpsCase {
+    const char* name;
+    bool trustTheCertificate;
+    std::optional<QStringList> details;
+    friend void PrintTo(const HttpsCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class HttpsRedirectTest : public HostileServerFixture, public testing::TestWithParam<HttpsCase> {
+protected:
+    void SetUp() override
+    {
+        if (const auto problem = busProblem())
+            GTEST_SKIP() << *problem;
+        recorder.emplace();
+        ASSERT_TRUE(folder.isValid());
+        QProcess request;
+        request.setProcessChannelMode(QProcess::MergedChannels);
+        request.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                       "subjectAltName=IP:127.0.0.1", "-keyout", path("key.pem"), "-out",
+                       path("certificate.pem")});
+        ASSERT_TRUE(request.waitForFinished(30000) && request.exitCode() == 0)
+            << request.readAll().toStdString();
+    }
+
+    QString path(const char* name) const { return folder.filePath(QLatin1StringView(name)); }
+
+    QTemporaryDir folder;
+};
+
+// http -> https -> http: the lookup goes to the https server and comes back for the
+// records; a certificate outside the trusted roots stops it at the https step.
+TEST_P(HttpsRedirectTest, FollowsRedirectsBetweenHttpAndHttps)
+{
+    const HttpsCase& c = GetParam();
+    TlsServer tls(folder.path(), path("certificate.pem"), path("key.pem"));
+    ASSERT_TRUE(tls.acceptsConnections()) << "openssl s_server did not start";
+    LoopbackServer first(
+        {redirectTo("https://127.0.0.1:" + QByteArray::number(tls.port()) + "/back"),
+         exampleAnswer(), exampleAnswer()});
+    QFile back(path("back"));
+    ASSERT_TRUE(back.open(QIODevice::WriteOnly));
+    back.write("HTTP/1.0 302 Found\r\nLocation: " + first.url() +
+               "/?json=1&q=123456789\r\nContent-Length: 0\r\n\r\n");
+    back.close();
+
+    HttpSettings limits = ShortLimits;
+    if (c.trustTheCertificate)
+        limits.trustedRootsFile = path("certificate.pem");
+    WindowDriver driver(settingsFor(first.port()), limits);
+    ASSERT_TRUE(driver.shown());
+
+    expectLookup(driver, c.details);
+    expectLookup(driver, ExampleDetails);
+    EXPECT_EQ(first.requests().size(), c.details ? 3 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HttpsRedirectTest,
+                         testing::Values(HttpsCase{"TrustedCertificate", true, ExampleDetails},
+                                         HttpsCase{"UntrustedCertificate", false, std::nullopt}),
+                         [](const testing::TestParamInfo<HttpsCase>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace
