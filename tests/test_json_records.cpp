@@ -39,20 +39,21 @@ QString recordsText(const QString& answer)
     return TJson::Format(records.get());
 }
 
-QByteArray readData(const char* name)
+QByteArray readData(const QString& name)
 {
-    QFile file(QStringLiteral(JSON_TEST_DATA "/") + QLatin1String(name));
+    QFile file(QStringLiteral(JSON_TEST_DATA "/") + name);
     if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "cannot open " << name;
+        ADD_FAILURE() << "cannot open " << name.toStdString();
     return file.readAll();
 }
 
-TEST(RecordsTextTest, WorkedExamples)
+TEST(RecordsTextTest, ExampleAnswers)
 {
-    for (const char* example : {"json_example1", "json_example2"}) {
-        const QByteArray answer = readData((std::string(example) + "_answer.json").c_str());
-        const QByteArray expected = readData((std::string(example) + "_records.txt").c_str());
-        EXPECT_EQ(recordsText(QString::fromUtf8(answer)).toUtf8(), expected) << example;
+    for (const QString& example : {u"json_example1"_s, u"json_example2"_s}) {
+        const QByteArray answer = readData(example + u"_answer.json"_s);
+        const QByteArray expected = readData(example + u"_records.txt"_s);
+        EXPECT_EQ(recordsText(QString::fromUtf8(answer)).toUtf8(), expected)
+            << example.toStdString();
     }
 }
 
