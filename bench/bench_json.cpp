@@ -151,6 +151,10 @@ BENCHMARK(BM_RecordsTextTypical);
 
 void BM_RecordsTextLarge(benchmark::State& state)
 {
+    // Freed memory stays in the process, as with a warm allocator, so the figure measures the
+    // work and not the kernel clearing fresh pages for each iteration, whatever ran before.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const QByteArray body = largeAnswer(8 << 20);
     for (auto _ : state)
         benchmark::DoNotOptimize(recordsText(body));
