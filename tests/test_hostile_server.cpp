@@ -4,11 +4,11 @@
 // case holds on to memory or connections.
 #include "LoopbackServer.h"
 #include "NotificationRecorder.h"
+#include "ProcessResources.h"
 #include "WindowDriver.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,7 +17,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -88,42 +87,16 @@ QByteArray setCookieStorm()
     return head;
 }
 
-// What each open file descriptor of the process refers to (sockets, files, pipes).
-QStringList openFileDescriptors()
-{
-    QStringList targets;
-    const QDir folder(QStringLiteral("/proc/self/fd"));
-    for (const QString& name : folder.entryList(QDir::Files | QDir::System))
-        targets << QFile::symLinkTarget(folder.filePath(name));
-    targets.sort();
-    return targets;
-}
-
 // Waits at most `limit` until the process holds no more descriptors than `before`.
 bool descriptorsBackTo(const QStringList& before, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (openFileDescriptors().size() > before.size()) {
+    while (OpenFileDescriptors().size() > before.size()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
         QTest::qWait(20);
     }
     return true;
-}
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
-}
-
-qint64 peakResidentBytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return qint64(usage.ru_maxrss) * 1024;
 }
 
 struct HostileCase {
@@ -199,16 +172,16 @@ protected:
 TEST_P(HostileServerTest, EndsAsSpecifiedAndTheWindowGoesOn)
 {
     const HostileCase& c = GetParam();
-    const QStringList descriptorsBefore = openFileDescriptors();
+    const QStringList descriptorsBefore = OpenFileDescriptors();
     {
         LoopbackServer server(QList<Answer>{exampleAnswer()} + c.answers + QList{exampleAnswer()});
         WindowDriver driver(settingsFor(server.port()), ShortLimits);
         ASSERT_TRUE(driver.shown());
         expectLookup(driver, ExampleDetails);
-        const qint64 residentBefore = residentBytes();
+        const qint64 residentBefore = ResidentBytes();
 
         expectLookup(driver, c.details);
-        EXPECT_LT(peakResidentBytes() - residentBefore, OneGibibyte / 2)
+        EXPECT_LT(PeakResidentBytes() - residentBefore, OneGibibyte / 2)
             << "the answer was kept in memory";
 
         expectLookup(driver, ExampleDetails);
@@ -220,7 +193,7 @@ TEST_P(HostileServerTest, EndsAsSpecifiedAndTheWindowGoesOn)
     // With the window and the server gone, every connection they opened is closed.
     EXPECT_TRUE(descriptorsBackTo(descriptorsBefore, 5s))
         << "before: " << descriptorsBefore.join(' ').toStdString()
-        << "\nafter: " << openFileDescriptors().join(' ').toStdString();
+        << "\nafter: " << OpenFileDescriptors().join(' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

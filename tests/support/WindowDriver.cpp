@@ -20,6 +20,11 @@ void WindowDriver::validate(const QString& number)
     auto* input = window_->findChild<QLineEdit*>(QStringLiteral("Edit1"));
     input->selectAll();
     QTest::keyClicks(input, number);
+    click();
+}
+
+void WindowDriver::click()
+{
     QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
 }
 

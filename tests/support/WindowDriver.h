@@ -27,6 +27,8 @@ public:
     // Types `number` over the input field's text and clicks "Validar NIF"; returns
     // once the command has ended.
     void validate(const QString& number);
+    // Clicks "Validar NIF" for the text the input field holds.
+    void click();
     QString verdict() const;
     QStringList details() const;
 
