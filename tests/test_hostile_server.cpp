@@ -87,18 +87,6 @@ QByteArray setCookieStorm()
     return head;
 }
 
-// Waits at most `limit` until the process holds no more descriptors than `before`.
-bool descriptorsBackTo(const QStringList& before, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (OpenFileDescriptors().size() > before.size()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
 struct HostileCase {
     const char* name;
     QList<Answer> answers; // played to the lookup under test, one per request
@@ -191,7 +179,7 @@ TEST_P(HostileServerTest, EndsAsSpecifiedAndTheWindowGoesOn)
             EXPECT_LT(request.size(), 16 * 1024) << "a request grew with what the server sent";
     }
     // With the window and the server gone, every connection they opened is closed.
-    EXPECT_TRUE(descriptorsBackTo(descriptorsBefore, 5s))
+    EXPECT_TRUE(WaitForOpenFileDescriptorsAtMost(descriptorsBefore.size(), 5s))
         << "before: " << descriptorsBefore.join(' ').toStdString()
         << "\nafter: " << OpenFileDescriptors().join(' ').toStdString();
 }

@@ -95,15 +95,15 @@ TEST(MemoryTest, AThousandLookupsInOneWindowDoNotGrowTheProcess)
         EXPECT_EQ(recorder->notifications().size(), failures);
         recorder.reset();
         server.forgetRequests();
-        QTest::qWait(50);
+        QTest::qWait(50); // the server notices connections the client has closed
 
         if (first == 1)
             afterLookup100 = {HeapBytesInUse(), OpenFileDescriptors().size()};
     }
     // Lookups 100 and 1000 stand at the same place of a round: the same connections are open.
-    const Snapshot afterLookup1000{HeapBytesInUse(), OpenFileDescriptors().size()};
-    EXPECT_LT(afterLookup1000.heapBytes - afterLookup100.heapBytes, HeapTolerance);
-    EXPECT_EQ(afterLookup1000.descriptors, afterLookup100.descriptors);
+    EXPECT_LT(HeapBytesInUse() - afterLookup100.heapBytes, HeapTolerance);
+    EXPECT_TRUE(WaitForOpenFileDescriptorsAtMost(afterLookup100.descriptors, 5s))
+        << OpenFileDescriptors().size() << " open, " << afterLookup100.descriptors << " before";
 }
 
 } // namespace

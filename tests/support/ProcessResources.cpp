@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -15,6 +16,12 @@ QStringList OpenFileDescriptors()
         targets << QFile::symLinkTarget(folder.filePath(name));
     targets.sort();
     return targets;
+}
+
+bool WaitForOpenFileDescriptorsAtMost(qsizetype count, std::chrono::milliseconds limit)
+{
+    return QTest::qWaitFor([count] { return OpenFileDescriptors().size() <= count; },
+                           int(limit.count()));
 }
 
 qint64 ResidentBytes()

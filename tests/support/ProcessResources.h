@@ -6,8 +6,13 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
+
 // What each open file descriptor refers to (socket:[...], pipe:[...], a path), sorted.
 QStringList OpenFileDescriptors();
+// Runs the event loop until at most `count` descriptors are open, for at most `limit`
+// (a peer closes its end of a connection a little later); false when time ran out.
+bool WaitForOpenFileDescriptorsAtMost(qsizetype count, std::chrono::milliseconds limit);
 qint64 ResidentBytes();
 qint64 PeakResidentBytes();
 // Bytes in use by malloc's allocations, large ones included; stays flat under a
