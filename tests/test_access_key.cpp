@@ -178,7 +178,9 @@ protected:
             return;
         const QString output = QString::fromLocal8Bit(capture->finish());
         EXPECT_EQ(output.count(QLatin1StringView(Marker)), 2) << "the capture missed output";
-        EXPECT_FALSE(holdsKey(output)) << "printed:\n" << masked(output);
+        EXPECT_FALSE(holdsKey(output));
+        if (HasFailure()) // the failures reported while the output was caught, among the rest
+            std::cout << "caught output, key masked:\n" << masked(output) << std::flush;
     }
 
     // Every text a failure of this lookup carries: the messages of what Execute and
