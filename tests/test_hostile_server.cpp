@@ -157,7 +157,7 @@ protected:
     }
 };
 
-TEST_P(HostileServerTest, EndsAsSpecifiedAndTheWindowGoesOn)
+TEST_P(HostileServerTest, EndsInTheNoticeOrTheDetailsAndTheWindowGoesOn)
 {
     const HostileCase& c = GetParam();
     const QStringList descriptorsBefore = OpenFileDescriptors();

@@ -43,7 +43,7 @@ const QList<Answer> RoundAnswers = {
     answer("HTTP/1.1 302 Found\r\nLocation: /?json=1&q=123456789\r\n", ""),
     answer("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=iso-8859-1\r\n", Records),
     Answer{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + Records, .close = true},
-    answer("HTTP/1.1 200 OK\r\nSet-Cookie: session=abc; Path=/\r\n", Records),
+    answer("HTTP/1.1 200 OK\r\nSet-Cookie: visit=abc; Path=/\r\n", Records),
 };
 constexpr int RoundLength = 6;
 static_assert(Batch % RoundLength == Lookups % RoundLength);
