@@ -7,9 +7,10 @@ namespace {
 
 QString fontFamily()
 {
-    static const QString family = QFontDatabase::hasFamily(QStringLiteral("Tahoma"))
-                                      ? QStringLiteral("Tahoma")
-                                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    static const QString family =
+        QFontDatabase::hasFamily(QStringLiteral("Tahoma"))
+            ? QStringLiteral("Tahoma")
+            : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     return family;
 }
 

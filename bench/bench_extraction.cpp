@@ -9,7 +9,8 @@
 namespace {
 
 // The laid-out record of one company, as the lookup service typically answers.
-QString typicalRecord() {
+QString typicalRecord()
+{
     const char16_t* const lines[] = {
         u"{",
         u"  \"509442013\":",
@@ -60,7 +61,8 @@ QString typicalRecord() {
 
 // About 8 MiB of members that mention the keys without a double quote after
 // them, then the typical record, so that every search runs nearly to the end.
-QString largeRecordsText() {
+QString largeRecordsText()
+{
     const QString filler = QStringLiteral("    \"activity\":\"The title, address, city, email, "
                                           "phone and website of a company\",\r\n");
     QString text = QStringLiteral("{\r\n  \"history\":\r\n  [\r\n");
@@ -72,7 +74,8 @@ QString largeRecordsText() {
     return text;
 }
 
-void extractAllSix(benchmark::State& state, const QString& recordsText) {
+void extractAllSix(benchmark::State& state, const QString& recordsText)
+{
     std::vector<DetailPattern> patterns(ResponseKeys.begin(), ResponseKeys.end());
     for (auto _ : state) {
         for (DetailPattern& pattern : patterns)
@@ -83,12 +86,14 @@ void extractAllSix(benchmark::State& state, const QString& recordsText) {
     state.SetBytesProcessed(state.iterations() * recordsText.toUtf8().size());
 }
 
-void BM_ExtrairDetalhe_SixTypical(benchmark::State& state) {
+void BM_ExtrairDetalhe_SixTypical(benchmark::State& state)
+{
     extractAllSix(state, typicalRecord());
 }
 BENCHMARK(BM_ExtrairDetalhe_SixTypical);
 
-void BM_ExtrairDetalhe_SixOn8MiB(benchmark::State& state) {
+void BM_ExtrairDetalhe_SixOn8MiB(benchmark::State& state)
+{
     extractAllSix(state, largeRecordsText());
 }
 BENCHMARK(BM_ExtrairDetalhe_SixOn8MiB)->Unit(benchmark::kMillisecond);

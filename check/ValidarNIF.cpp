@@ -14,7 +14,10 @@ constexpr std::u16string_view AllowedFirstTwoDigits = u"45";
 constexpr std::array<int, 8> Weights = {9, 8, 7, 6, 5, 4, 3, 2};
 constexpr int Modulus = 11;
 
-bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 bool hasAllowedStart(std::u16string_view digits)
 {

@@ -11,7 +11,8 @@
 
 namespace {
 
-bool endsLine(QChar c) {
+bool endsLine(QChar c)
+{
     switch (c.unicode()) {
     case 0x0A:
     case 0x0B:
@@ -26,7 +27,8 @@ bool endsLine(QChar c) {
     }
 }
 
-QStringView directMatch(QStringView text, const QString& key) {
+QStringView directMatch(QStringView text, const QString& key)
+{
     const qsizetype start = text.indexOf(key + u'"');
     if (start < 0)
         return {};
@@ -40,7 +42,8 @@ QStringView directMatch(QStringView text, const QString& key) {
 // units, which also gives lone surrogates. The characters U+0001 to U+0006 then
 // stand for the six keys, each followed by a double quote, so that the search
 // finds them often.
-QString textFrom(const std::uint8_t* data, std::size_t size) {
+QString textFrom(const std::uint8_t* data, std::size_t size)
+{
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     const qsizetype count = qsizetype(size - 1);
     const QString decoded = data[0] & 1 ? QString(reinterpret_cast<const QChar*>(bytes), count / 2)
@@ -60,7 +63,8 @@ QString textFrom(const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size == 0)
         return 0;
     static std::vector<DetailPattern> patterns(ResponseKeys.begin(), ResponseKeys.end());

@@ -18,9 +18,9 @@ TEST(ApplicationTitle, ComesFromTheExecutableName)
         const char* path;
         const char* title;
     } cases[] = {
-        {"/usr/bin/nifcheck", "nifcheck"},  {"C:/Tools/MyTool.Beta.exe", "Mytool"},
-        {"/opt/ABC.Tool.exe", "Abc"},       {"x.exe", "x"},
-        {"/home/u/NIFCheck", "Nifcheck"},   {"/home/u/.hidden", ""},
+        {"/usr/bin/nifcheck", "nifcheck"}, {"C:/Tools/MyTool.Beta.exe", "Mytool"},
+        {"/opt/ABC.Tool.exe", "Abc"},      {"x.exe", "x"},
+        {"/home/u/NIFCheck", "Nifcheck"},  {"/home/u/.hidden", ""},
         {"/tmp/Évora.bin", "Évora"},
     };
     for (const auto& c : cases)
@@ -65,7 +65,8 @@ TEST(FailureReportText, AddsAFullStopAfterLettersAndDigitsOnly)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FailureReportText(failureWith(c.message)), QString::fromUtf8(c.shown)) << c.message;
+        EXPECT_EQ(FailureReportText(failureWith(c.message)), QString::fromUtf8(c.shown))
+            << c.message;
 }
 
 TEST(FailureReportText, ShowsTheInnermostNonEmptyMessage)

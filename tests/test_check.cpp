@@ -30,8 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{u"300000006", true}, Case{u"450000001", true}, Case{u"300000005", false},
         Case{u"400000008", false}, Case{u"460000005", false}, Case{u"012345679", false},
         // lengths
-        Case{u"12345678", false}, Case{u"1234567890", false}, Case{u"NIF", false},
-        Case{u"", false},
+        Case{u"12345678", false}, Case{u"1234567890", false}, Case{u"NIF", false}, Case{u"", false},
         // forms that a text-to-integer conversion accepts, none of them nine digits
         Case{u" 12345678", false}, Case{u"+12345678", false}, Case{u"-12345678", false},
         Case{u"$1234ABCD", false}, Case{u"0x1234567", false}, Case{u"x12345678", false},

@@ -12,12 +12,14 @@
 
 namespace {
 
-QString text(std::u16string_view s) {
+QString text(std::u16string_view s)
+{
     return QString::fromUtf16(s.data(), qsizetype(s.size()));
 }
 
 // Laid-out records text: the lines, each ended by CR LF.
-QString records(std::initializer_list<QStringView> lines) {
+QString records(std::initializer_list<QStringView> lines)
+{
     QString result;
     for (const QStringView line : lines) {
         result += line;
@@ -27,7 +29,8 @@ QString records(std::initializer_list<QStringView> lines) {
 }
 
 // One compiled pattern per key, kept for the whole run as the lookup flow keeps them.
-DetailPattern& sharedPattern(std::u16string_view key) {
+DetailPattern& sharedPattern(std::u16string_view key)
+{
     static std::map<std::u16string_view, DetailPattern> patterns;
     return patterns.try_emplace(key, key).first->second;
 }
@@ -38,8 +41,8 @@ struct Expected {
     std::u16string_view detail;
 };
 
-void expectExtraction(const QString& recordsText, std::u16string_view key,
-                      const Expected& expected) {
+void expectExtraction(const QString& recordsText, std::u16string_view key, const Expected& expected)
+{
     DetailPattern fresh(key);
     for (DetailPattern* pattern : {&sharedPattern(key), &fresh}) {
         const DetailExtraction result = ExtrairDetalhe(recordsText, *pattern);
@@ -49,14 +52,16 @@ void expectExtraction(const QString& recordsText, std::u16string_view key,
     }
 }
 
-QString exampleRecordsText() {
+QString exampleRecordsText()
+{
     QFile file(QStringLiteral(EXTRACTION_DATA_DIR "/extraction_records_example.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
 }
 
-TEST(ExtrairDetalhe, WorkedExample) {
+TEST(ExtrairDetalhe, WorkedExample)
+{
     const QString recordsText = exampleRecordsText();
     ASSERT_EQ(recordsText.count(u"\r\n"), 15) << "the fixture must keep its CR LF line ends";
     ASSERT_EQ(recordsText.count(u'\n'), 15);
@@ -83,19 +88,22 @@ struct Case {
     Expected expected;
 };
 
-void PrintTo(const Case& c, std::ostream* out) {
+void PrintTo(const Case& c, std::ostream* out)
+{
     *out << c.name;
 }
 
 class ExtrairDetalheEdge : public testing::TestWithParam<Case> {};
 
-TEST_P(ExtrairDetalheEdge, CutsTheFirstLineStretch) {
+TEST_P(ExtrairDetalheEdge, CutsTheFirstLineStretch)
+{
     const Case& c = GetParam();
     expectExtraction(c.recordsText, c.key, c.expected);
 }
 
 // A value with one line-ending character (or another control character) inside.
-Case valueWith(const char* name, char16_t inside, Expected expected) {
+Case valueWith(const char* name, char16_t inside, Expected expected)
+{
     const QString line = QStringLiteral("  \"title\":\"A") + QChar(inside) + QStringLiteral("B\",");
     return {name, records({u"{", line, u"  \"x\":1", u"}"}), u"title", expected};
 }

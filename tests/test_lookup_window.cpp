@@ -23,8 +23,8 @@ const QString AccessKey = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QStringList DetailFields = {"Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"};
 const QStringList Labels = {"Nome Fiscal", "Morada", "Localidade", "Email", "Telefone", "Site"};
 // The details that the example answer's records give.
-const QStringList ExampleDetails = {"Exemplo Teste, Lda", "Rua Nova 1\"", "\u00c9vora",
-                                    "",                   "phone\":123,", "website\":null"};
+const QStringList ExampleDetails = {"Exemplo Teste, Lda", "Rua Nova 1\"",  "\u00c9vora", "",
+                                    "phone\":123,",       "website\":null"};
 
 QByteArray exampleAnswerBody()
 {
@@ -103,8 +103,8 @@ TEST_F(LookupWindowTest, ValidNumberShowsTheSixDetailsWithoutANotice)
     EXPECT_EQ(details(), ExampleDetails);
     EXPECT_EQ(notices(), QStringList());
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_TRUE(server.requests()[0].startsWith("GET /?json=1&q=123456789&key=" +
-                                                AccessKey.toLatin1() + " HTTP/1.1\r\n"));
+    EXPECT_TRUE(server.requests()[0].startsWith(
+        "GET /?json=1&q=123456789&key=" + AccessKey.toLatin1() + " HTTP/1.1\r\n"));
 }
 
 TEST_F(LookupWindowTest, EveryFailureShowsTheNoticeAndTheLabels)

@@ -15,7 +15,8 @@
 namespace {
 
 const QStringList DetailFields = {"Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"};
-const QStringList DetailLabels = {"Nome Fiscal", "Morada", "Localidade", "Email", "Telefone", "Site"};
+const QStringList DetailLabels = {"Nome Fiscal", "Morada",   "Localidade",
+                                  "Email",       "Telefone", "Site"};
 
 class WindowTest : public testing::Test {
 protected:
@@ -78,8 +79,8 @@ TEST_F(WindowTest, StartsWithItsLayout)
 TEST_F(WindowTest, TabVisitsEveryFieldButTheVerdictAndWraps)
 {
     open();
-    const QStringList order = {"Button1", "Edit4", "Edit5", "Edit6", "Edit7",
-                               "Edit8",   "Edit9", "Edit1"};
+    const QStringList order = {"Button1", "Edit4", "Edit5", "Edit6",
+                               "Edit7",   "Edit8", "Edit9", "Edit1"};
     for (const QString& expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -132,7 +133,8 @@ TEST_F(WindowTest, ClickShowsTheVerdictAndSetsTheAddress)
         const QString typed = QString::fromUtf16(c.typed);
         typeAndClick(typed);
         EXPECT_EQ(verdict(), QString::fromUtf16(c.verdict)) << typed.toStdString();
-        EXPECT_EQ(window->verdictText(), c.verdict == std::u16string_view(u"Valido") ? u"-1" : u"0");
+        EXPECT_EQ(window->verdictText(),
+                  c.verdict == std::u16string_view(u"Valido") ? u"-1" : u"0");
         EXPECT_EQ(window->lookupClient().BaseURL(), QString::fromUtf16(c.address));
     }
 }

@@ -9,13 +9,15 @@ struct CompileContextDeleter {
     void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
 };
 
-PCRE2_SPTR toPcre2(QStringView text) {
+PCRE2_SPTR toPcre2(QStringView text)
+{
     return reinterpret_cast<PCRE2_SPTR>(text.utf16());
 }
 
 // The text with every lone surrogate replaced by U+FFFD, one code unit for one,
 // so that offsets into it are offsets into the original text.
-QString withLoneSurrogatesReplaced(QStringView text) {
+QString withLoneSurrogatesReplaced(QStringView text)
+{
     QString valid = text.toString();
     for (qsizetype i = 0; i < valid.size(); ++i) {
         const bool pairStarts =
@@ -30,7 +32,8 @@ QString withLoneSurrogatesReplaced(QStringView text) {
 
 } // namespace
 
-DetailPattern::DetailPattern(QStringView key) : m_key(key.toString()) {
+DetailPattern::DetailPattern(QStringView key) : m_key(key.toString())
+{
     const QString pattern = m_key + QStringLiteral("\":*.*");
     const std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(
         pcre2_compile_context_create(nullptr));
@@ -53,7 +56,8 @@ DetailPattern::DetailPattern(QStringView key) : m_key(key.toString()) {
         throw std::bad_alloc();
 }
 
-QStringView DetailPattern::firstMatch(QStringView text) {
+QStringView DetailPattern::firstMatch(QStringView text)
+{
     if (text.isEmpty() || match(text) < 0)
         return {};
     const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(m_matchData.get());
@@ -65,7 +69,8 @@ QStringView DetailPattern::firstMatch(QStringView text) {
     return text.sliced(qsizetype(offsets[0]), qsizetype(offsets[1] - offsets[0]));
 }
 
-int DetailPattern::match(QStringView text) {
+int DetailPattern::match(QStringView text)
+{
     return pcre2_match(m_code.get(), toPcre2(text), PCRE2_SIZE(text.size()), 0, PCRE2_NOTEMPTY,
                        m_matchData.get(), nullptr);
 }

@@ -1,6 +1,7 @@
 #include "ExtrairDetalhe.h"
 
-DetailExtraction ExtrairDetalhe(const QString& recordsText, DetailPattern& pattern) {
+DetailExtraction ExtrairDetalhe(const QString& recordsText, DetailPattern& pattern)
+{
     DetailExtraction result;
     result.match = pattern.firstMatch(recordsText).toString();
     // QString::remove drops non-overlapping occurrences from the left and does not

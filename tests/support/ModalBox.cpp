@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QTimer>
 
-ModalBoxCloser::ModalBoxCloser() { poll(1000); }
+ModalBoxCloser::ModalBoxCloser()
+{
+    poll(1000);
+}
 
 void ModalBoxCloser::poll(int attemptsLeft)
 {
@@ -17,8 +20,8 @@ void ModalBoxCloser::poll(int attemptsLeft)
                 poll(attemptsLeft - 1);
             return;
         }
-        seen_ = SeenBox{box->windowTitle(), box->text(), box->icon(),
-                        int(box->buttons().size()), box->isModal()};
+        seen_ = SeenBox{box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()),
+                        box->isModal()};
         box->button(QMessageBox::Ok)->click();
     });
 }
