@@ -86,8 +86,9 @@ TEST(MemoryTest, AThousandLookupsInOneWindowDoNotGrowTheProcess)
             driver.click();
             const bool failed = driver.details() == WindowDriver::Labels;
             ASSERT_EQ(failed, failsInItsRound(lookup)) << "lookup " << lookup;
-            if (!failed)
+            if (!failed) {
                 ASSERT_EQ(driver.details(), Details) << "lookup " << lookup;
+            }
             failures += failed;
             QTest::qWait(0); // the window's event loop runs between two clicks
         }
