@@ -25,8 +25,10 @@ install_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The default preset also configures the tests and benchmarks, hence GoogleTest and Benchmark.
 BUILD_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev
-                libcurl4-openssl-dev libpcre2-dev libicu-dev libssl-dev ca-certificates)
+                libcurl4-openssl-dev libpcre2-dev libicu-dev libssl-dev ca-certificates
+                libgtest-dev libgmock-dev libbenchmark-dev)
 RUN_PACKAGES=(libqt6gui6 libqt6dbus6 qt6-qpa-plugins fonts-wine fonts-dejavu-core fontconfig)
 
 # Debian's fonts-wine puts a Tahoma-metric font outside fontconfig's folders.
@@ -41,8 +43,15 @@ register_tahoma() {
     as_root fc-cache -f "$folder" >/dev/null
 }
 
+# Configures and builds a preset: everything, or only the targets given after it.
 build_preset() {
-    say "Configuring and building ($1)"
-    cmake --preset "$1" >/dev/null
-    cmake --build --preset "$1"
+    local preset=$1
+    shift
+    say "Configuring and building ($preset${*:+: $*})"
+    cmake --preset "$preset" >/dev/null
+    if [ $# -gt 0 ]; then
+        cmake --build --preset "$preset" --target "$@"
+    else
+        cmake --build --preset "$preset"
+    fi
 }
