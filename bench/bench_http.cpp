@@ -4,22 +4,11 @@
 #include "TRESTClient.h"
 #include "TRESTRequest.h"
 #include "TRESTResponse.h"
+#include "TypicalAnswer.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QByteArray twoKilobytesOfRecords()
-{
-    QByteArray body = R"({"result":"success","records":{"123456789":{"nif":123456789,)"
-                      R"("title":"Empresa Exemplo, Lda","address":"Rua do Exemplo, 1",)"
-                      R"("pc4":"1000","pc3":"001","city":"Lisboa","activity":"",)"
-                      R"("contacts":{"email":"geral@exemplo.pt","phone":"210000000",)"
-                      R"("website":"www.exemplo.pt","fax":""},"notes":")";
-    body += QByteArray(2048 - body.size() - 4, 'x');
-    body += R"("}}})";
-    return body;
-}
 
 void BM_ExecuteLookup(benchmark::State& state)
 {

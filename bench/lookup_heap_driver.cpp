@@ -7,6 +7,7 @@
 // Prints the six detail fields afterwards.
 #include "LoopbackServer.h"
 #include "TForm2.h"
+#include "TypicalAnswer.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -15,18 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-QByteArray twoKilobytesOfRecords()
-{
-    QByteArray body = R"({"result":"success","records":{"123456789":{"nif":123456789,)"
-                      R"("title":"Empresa Exemplo, Lda","address":"Rua do Exemplo, 1",)"
-                      R"("pc4":"1000","pc3":"001","city":"Lisboa","activity":"",)"
-                      R"("contacts":{"email":"geral@exemplo.pt","phone":"210000000",)"
-                      R"("website":"www.exemplo.pt","fax":""},"notes":")";
-    body += QByteArray(2048 - body.size() - 4, 'x');
-    body += R"("}}})";
-    return body;
-}
 
 LoopbackServer::Answer answerFor(const QByteArray& mode)
 {

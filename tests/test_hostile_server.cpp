@@ -117,10 +117,7 @@ protected:
     QStringList notices()
     {
         EXPECT_TRUE(recorder->waitForDelivery());
-        QStringList texts;
-        for (const NotificationRecord& n : recorder->notifications())
-            texts << n.summary;
-        return texts;
+        return recorder->summaries();
     }
 
     // One lookup of the valid number and what it must show: the details, or the

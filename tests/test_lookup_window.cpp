@@ -83,10 +83,7 @@ protected:
     QStringList notices()
     {
         EXPECT_TRUE(recorder->waitForDelivery());
-        QStringList texts;
-        for (const NotificationRecord& n : recorder->notifications())
-            texts << n.summary;
-        return texts;
+        return recorder->summaries();
     }
 
     std::optional<NotificationRecorder> recorder;

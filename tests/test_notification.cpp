@@ -44,14 +44,6 @@ void showNotice(TTrayIcon& icon, const QString& text)
     icon.setVisible(false);
 }
 
-QStringList summaries(const QList<NotificationRecord>& notifications)
-{
-    QStringList texts;
-    for (const NotificationRecord& n : notifications)
-        texts << n.summary;
-    return texts;
-}
-
 // Runs only on a session bus where no other notification service would
 // receive the test's notices (the test run starts one with dbus-run-session).
 class NotificationTest : public testing::Test {
@@ -108,12 +100,11 @@ TEST_F(RecordedNotificationTest, EveryShowSendsTheKeptTextAndOnlyShowSends)
     icon.setVisible(true);
     icon.setBalloonHint(QStringLiteral("Outro texto"));
     ASSERT_TRUE(recorder->waitForDelivery());
-    EXPECT_EQ(summaries(recorder->notifications()), QStringList({Notice, Notice}));
+    EXPECT_EQ(recorder->summaries(), QStringList({Notice, Notice}));
 
     icon.ShowBalloonHint();
     ASSERT_TRUE(recorder->waitForDelivery());
-    EXPECT_EQ(summaries(recorder->notifications()),
-              QStringList({Notice, Notice, QStringLiteral("Outro texto")}));
+    EXPECT_EQ(recorder->summaries(), QStringList({Notice, Notice, QStringLiteral("Outro texto")}));
 }
 
 struct TextCase {
@@ -188,7 +179,7 @@ TEST_F(RecordedNotificationTest, RefusedRemovalThrowsAfterTheNotice)
     }
     EXPECT_TRUE(icon.isVisible());
     ASSERT_TRUE(recorder->waitForDelivery());
-    EXPECT_EQ(summaries(recorder->notifications()), QStringList({Notice}));
+    EXPECT_EQ(recorder->summaries(), QStringList({Notice}));
     // Destroying the still visible icon ignores the refusal.
 }
 

@@ -106,3 +106,11 @@ QString NotificationRecorder::unavailableReason()
                               "run the tests under dbus-run-session");
     return {};
 }
+
+QStringList NotificationRecorder::summaries() const
+{
+    QStringList texts;
+    for (const NotificationRecord& notification : notifications_)
+        texts << notification.summary;
+    return texts;
+}

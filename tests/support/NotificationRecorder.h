@@ -29,6 +29,8 @@ public:
     // session bus connection has been recorded; false when the time ran out.
     bool waitForDelivery(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     const QList<NotificationRecord>& notifications() const { return notifications_; }
+    // The notice texts (summaries) recorded so far, in order.
+    QStringList summaries() const;
 
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
