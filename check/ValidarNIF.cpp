@@ -19,10 +19,18 @@ bool isAsciiDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
+// AllowedFirstDigits as a table indexed by digit value, built at compile time.
+constexpr std::array<bool, 10> AllowedFirstDigitTable = [] {
+    std::array<bool, 10> table{};
+    for (char16_t digit : AllowedFirstDigits)
+        table[digit - u'0'] = true;
+    return table;
+}();
+
+// `digits` holds nine ASCII digits.
 bool hasAllowedStart(std::u16string_view digits)
 {
-    return AllowedFirstDigits.find(digits[0]) != std::u16string_view::npos ||
-           digits.starts_with(AllowedFirstTwoDigits);
+    return AllowedFirstDigitTable[digits[0] - u'0'] || digits.starts_with(AllowedFirstTwoDigits);
 }
 
 } // namespace
@@ -31,10 +39,10 @@ bool ValidarNIF(std::u16string_view text) noexcept
 {
     if (text.size() != NifLength)
         return false;
+    bool allDigits = true;
     for (char16_t c : text)
-        if (!isAsciiDigit(c))
-            return false;
-    if (!hasAllowedStart(text))
+        allDigits &= isAsciiDigit(c);
+    if (!allDigits || !hasAllowedStart(text))
         return false;
 
     int sum = 0;
