@@ -54,7 +54,7 @@ void expectExtraction(const QString& recordsText, std::u16string_view key, const
 
 QString exampleRecordsText()
 {
-    QFile file(QStringLiteral(EXTRACTION_DATA_DIR "/extraction_records_example.txt"));
+    QFile file(QStringLiteral(NIFCHECK_TEST_DATA "/extraction_records_example.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());

@@ -41,7 +41,7 @@ QString recordsText(const QString& answer)
 
 QByteArray readData(const QString& name)
 {
-    QFile file(QStringLiteral(JSON_TEST_DATA "/") + name);
+    QFile file(QStringLiteral(NIFCHECK_TEST_DATA "/") + name);
     if (!file.open(QIODevice::ReadOnly))
         ADD_FAILURE() << "cannot open " << name.toStdString();
     return file.readAll();
