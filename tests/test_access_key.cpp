@@ -14,9 +14,6 @@
 #include "TRESTResponse.h"
 #include "WindowDriver.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -233,11 +230,8 @@ class AccessKeyWindowTest : public AccessKeyTest {
 protected:
     void SetUp() override
     {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
-            GTEST_SKIP() << "no session bus; run the tests under dbus-run-session";
-        if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")))
-            GTEST_SKIP() << "another notification service runs on this session bus";
+        if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         AccessKeyTest::SetUp();
         recorder.emplace();
     }

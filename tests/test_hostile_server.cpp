@@ -5,20 +5,13 @@
 #include "LoopbackServer.h"
 #include "NotificationRecorder.h"
 #include "ProcessResources.h"
+#include "TlsServer.h"
 #include "WindowDriver.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <optional>
 
@@ -97,17 +90,6 @@ struct HostileCase {
 
 class HostileServerFixture {
 protected:
-    // False (with the reason) when the session bus cannot carry the notices.
-    static std::optional<std::string> busProblem()
-    {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
-            return "no session bus; run the tests under dbus-run-session";
-        if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")))
-            return "another notification service runs on this session bus";
-        return std::nullopt;
-    }
-
     static Settings settingsFor(quint16 port)
     {
         return {QStringLiteral("127.0.0.1:%1").arg(port), AccessKey};
@@ -147,8 +129,8 @@ protected:
 
     void SetUp() override
     {
-        if (const auto problem = busProblem())
-            GTEST_SKIP() << *problem;
+        if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         recorder.emplace();
         ASSERT_FALSE(exampleAnswerBody().isEmpty());
     }
@@ -230,50 +212,6 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"UnclosedArraysAMillionDeep", {jsonAnswer(nested("[", "", ""))}}),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
-// `openssl s_server` on 127.0.0.1 that answers "GET /<name>" with the raw answer in the
-// file <name> of its folder. Stopped when the object goes.
-class TlsServer {
-public:
-    TlsServer(const QString& folder, const QString& certificate, const QString& key)
-        : port_(LoopbackServer::closedPort())
-    {
-        process_.setWorkingDirectory(folder);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.setStandardInputFile(QProcess::nullDevice());
-        process_.start(QStringLiteral("openssl"),
-                       {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port_), "-HTTP",
-                        "-quiet", "-cert", certificate, "-key", key});
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!acceptsConnections() && std::chrono::steady_clock::now() < end &&
-               process_.state() != QProcess::NotRunning)
-            QTest::qWait(50);
-    }
-    ~TlsServer()
-    {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-    quint16 port() const { return port_; }
-
-    bool acceptsConnections() const
-    {
-        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port_);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool connected =
-            ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(socket);
-        return connected;
-    }
-
-private:
-    quint16 port_;
-    QProcess process_;
-};
-
 struct HttpsCase {
     const char* name;
     bool trustTheCertificate;
@@ -285,24 +223,16 @@ class HttpsRedirectTest : public HostileServerFixture, public testing::TestWithP
 protected:
     void SetUp() override
     {
-        if (const auto problem = busProblem())
-            GTEST_SKIP() << *problem;
+        if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         recorder.emplace();
-        ASSERT_TRUE(folder.isValid());
-        QProcess request;
-        request.setProcessChannelMode(QProcess::MergedChannels);
-        request.start(QStringLiteral("openssl"),
-                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                       "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                       "subjectAltName=IP:127.0.0.1", "-keyout", path("key.pem"), "-out",
-                       path("certificate.pem")});
-        ASSERT_TRUE(request.waitForFinished(30000) && request.exitCode() == 0)
-            << request.readAll().toStdString();
+        ASSERT_TRUE(files.isValid());
+        ASSERT_TRUE(certificate.made())
+            << "openssl req failed; see " << certificate.logFile().toStdString();
     }
 
-    QString path(const char* name) const { return folder.filePath(QLatin1StringView(name)); }
-
-    QTemporaryDir folder;
+    TestCertificate certificate;
+    QTemporaryDir files; // the https server's answers, one file each
 };
 
 // http -> https -> http: the lookup goes to the https server and comes back for the
@@ -310,12 +240,14 @@ protected:
 TEST_P(HttpsRedirectTest, FollowsRedirectsBetweenHttpAndHttps)
 {
     const HttpsCase& c = GetParam();
-    TlsServer tls(folder.path(), path("certificate.pem"), path("key.pem"));
-    ASSERT_TRUE(tls.acceptsConnections()) << "openssl s_server did not start";
+    // With -HTTP, s_server answers "GET /back" with the raw answer in the file "back".
+    const TlsServer tls(certificate, {"-HTTP"}, files.path());
+    ASSERT_TRUE(tls.started()) << "openssl s_server did not start; see "
+                               << certificate.logFile().toStdString();
     LoopbackServer first(
         {redirectTo("https://127.0.0.1:" + QByteArray::number(tls.port()) + "/back"),
          exampleAnswer(), exampleAnswer()});
-    QFile back(path("back"));
+    QFile back(files.filePath(QStringLiteral("back")));
     ASSERT_TRUE(back.open(QIODevice::WriteOnly));
     back.write("HTTP/1.0 302 Found\r\nLocation: " + first.url() +
                "/?json=1&q=123456789\r\nContent-Length: 0\r\n\r\n");
@@ -323,7 +255,7 @@ TEST_P(HttpsRedirectTest, FollowsRedirectsBetweenHttpAndHttps)
 
     HttpSettings limits = ShortLimits;
     if (c.trustTheCertificate)
-        limits.trustedRootsFile = path("certificate.pem");
+        limits.trustedRootsFile = certificate.certificateFile();
     WindowDriver driver(settingsFor(first.port()), limits);
     ASSERT_TRUE(driver.shown());
 

@@ -7,8 +7,6 @@
 #include "ProcessResources.h"
 #include "WindowDriver.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -61,11 +59,8 @@ struct Snapshot {
 
 TEST(MemoryTest, AThousandLookupsInOneWindowDoNotGrowTheProcess)
 {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        GTEST_SKIP() << "no session bus; run the tests under dbus-run-session";
-    if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")))
-        GTEST_SKIP() << "another notification service runs on this session bus";
+    if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 
     LoopbackServer server(RoundAnswers, LoopbackServer::WhenDone::Cycle);
     WindowDriver driver({QStringLiteral("127.0.0.1:%1").arg(server.port()),
