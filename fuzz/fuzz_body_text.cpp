@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
 
     const QString text = BodyText(body, contentType);
-    const QString effectiveName = name.isEmpty() ? QStringLiteral("UTF-8") : name;
-    if (SupportOf(effectiveName) != CharsetSupport::Usable && text != QString::fromLatin1(body))
+    if (SupportOf(DecodingCharset(contentType)) != CharsetSupport::Usable &&
+        text != QString::fromLatin1(body))
         __builtin_trap();
     return 0;
 }

@@ -1,31 +1,12 @@
 #include "BaseURL.h"
 
 #include "AddressParts.h"
+#include "ControlTrim.h"
 #include "ERESTException.h"
-
-namespace {
-
-bool isBlankOrControl(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
-
-QString trimmedOfBlanksAndControls(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlankOrControl(text[begin]))
-        ++begin;
-    while (end > begin && isBlankOrControl(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
-} // namespace
 
 QString NormaliseBaseURL(const QString& address)
 {
-    if (trimmedOfBlanksAndControls(address).isEmpty())
+    if (TrimmedOfControls(address).isEmpty())
         return {};
 
     const AddressParts parts = SplitAddress(address);
@@ -44,7 +25,7 @@ QString NormaliseBaseURL(const QString& address)
     if (!parts.fragment.isEmpty())
         result += u'#' + parts.fragment;
 
-    result = trimmedOfBlanksAndControls(result);
+    result = TrimmedOfControls(result).toString();
     while (result.endsWith(u'/'))
         result.chop(1);
     return result;

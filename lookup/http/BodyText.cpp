@@ -1,5 +1,7 @@
 #include "BodyText.h"
 
+#include "ControlTrim.h"
+
 #include <QList>
 #include <QStringDecoder>
 #include <QStringList>
@@ -11,29 +13,9 @@
 
 namespace {
 
-bool isBlankOrControl(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
-
-QStringView withoutLeadingBlanks(QStringView text)
-{
-    while (!text.isEmpty() && isBlankOrControl(text.front()))
-        text = text.sliced(1);
-    return text;
-}
-
-QStringView trimmedOfBlanks(QStringView text)
-{
-    text = withoutLeadingBlanks(text);
-    while (!text.isEmpty() && isBlankOrControl(text.back()))
-        text.chop(1);
-    return text;
-}
-
 bool isCharsetPiece(QStringView piece)
 {
-    return withoutLeadingBlanks(piece).startsWith(u"charset", Qt::CaseInsensitive);
+    return WithoutLeadingControls(piece).startsWith(u"charset", Qt::CaseInsensitive);
 }
 
 struct EnumerationClose {
@@ -77,7 +59,7 @@ QString CharsetName(QStringView contentType)
         if (!isCharsetPiece(piece))
             continue;
         const QList<QStringView> parts = piece.split(u'=');
-        return parts.size() == 2 ? trimmedOfBlanks(parts[1]).toString() : QString();
+        return parts.size() == 2 ? TrimmedOfControls(parts[1]).toString() : QString();
     }
     return {};
 }
@@ -108,11 +90,15 @@ QString DecodedWith(const QString& name, QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
+QString DecodingCharset(QStringView contentType)
+{
+    const QString name = CharsetName(contentType);
+    return name.isEmpty() ? QStringLiteral("UTF-8") : name;
+}
+
 QString BodyText(QByteArrayView bytes, QStringView contentType)
 {
-    QString name = CharsetName(contentType);
-    if (name.isEmpty())
-        name = QStringLiteral("UTF-8");
+    const QString name = DecodingCharset(contentType);
     if (SupportOf(name) != CharsetSupport::Usable)
         return QString::fromLatin1(bytes);
     return DecodedWith(name, bytes);

@@ -18,6 +18,9 @@ QString CharsetName(QStringView contentType);
 // pieces joined with ";"; the whole value when it has none.
 QString ContentTypeWithoutCharset(QStringView contentType);
 
+// The charset the body is decoded with: the charset name, or "UTF-8" when it is empty.
+QString DecodingCharset(QStringView contentType);
+
 enum class CharsetSupport { Usable, Unregistered, Unusable };
 
 // Whether `name` is a registered name or alias, and whether it can be decoded here.

@@ -16,9 +16,7 @@ namespace {
 // fails the request instead of falling back to one character per byte.
 QString strictBodyText(const HttpAnswer& answer)
 {
-    QString name = CharsetName(answer.header(u"Content-Type"));
-    if (name.isEmpty())
-        name = QStringLiteral("UTF-8");
+    const QString name = DecodingCharset(answer.header(u"Content-Type"));
     switch (SupportOf(name)) {
     case CharsetSupport::Unregistered:
         throw ERESTException::requestFailed(QStringLiteral("Invalid encoding name"));
