@@ -2,7 +2,6 @@
 
 #include "ApplicationTitle.h"
 #include "BusyCursor.h"
-#include "DesktopNotificationBackEnd.h"
 #include "FailureReport.h"
 #include "LogicalFont.h"
 #include "ValidarNIF.h"
@@ -20,11 +19,9 @@ bool isValidNumber(const QString& text)
 
 TForm2::TForm2(const Settings& settings, std::unique_ptr<NotificationBackEnd> notifications,
                const HttpSettings& http)
-    : ui(std::make_unique<Ui::TForm2>()), settings(settings), RESTClient(http),
+    : ui(std::make_unique<Ui::TForm2>()), lookupHost(settings.LookupHost), RESTClient(http),
       RESTRequest(RESTClient, RESTResponse, settings.AccessKey),
-      TrayIcon1(ApplicationTitle(), QApplication::windowIcon(),
-                notifications ? std::move(notifications)
-                              : std::make_unique<DesktopNotificationBackEnd>()),
+      TrayIcon1(ApplicationTitle(), QApplication::windowIcon(), std::move(notifications)),
       patterns(CompileDetailPatterns())
 {
     ui->setupUi(this);
@@ -71,8 +68,8 @@ void TForm2::onButton1Clicked()
 
 void TForm2::Button1Click()
 {
-    RESTClient.setBaseURL(QStringLiteral("http://") + settings.LookupHost +
-                          QStringLiteral("/?json=1&q=") + ui->Edit1->text());
+    RESTClient.setBaseURL(QStringLiteral("http://") + lookupHost + QStringLiteral("/?json=1&q=") +
+                          ui->Edit1->text());
 
     valida = isValidNumber(ui->Edit1->text()) ? QStringLiteral("-1") : QStringLiteral("0");
     if (valida == u"0")

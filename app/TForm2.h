@@ -45,7 +45,7 @@ private:
     void paintNow() override;
 
     std::unique_ptr<Ui::TForm2> ui;
-    const Settings settings;
+    const QString lookupHost; // the access key lives only in RESTRequest
     TRESTClient RESTClient;
     TRESTResponse RESTResponse;
     TRESTRequest RESTRequest;

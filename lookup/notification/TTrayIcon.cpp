@@ -21,15 +21,10 @@ QString cut(const QString& text, qsizetype length)
 
 } // namespace
 
-TTrayIcon::TTrayIcon(const QString& applicationTitle, const QIcon& applicationIcon)
-    : TTrayIcon(applicationTitle, applicationIcon, std::make_unique<DesktopNotificationBackEnd>())
-{
-}
-
 TTrayIcon::TTrayIcon(const QString& applicationTitle, const QIcon& applicationIcon,
                      std::unique_ptr<NotificationBackEnd> backEnd)
     : image_(applicationIcon), tip_(cut(applicationTitle, MaxTipLength)),
-      backEnd_(std::move(backEnd))
+      backEnd_(backEnd ? std::move(backEnd) : std::make_unique<DesktopNotificationBackEnd>())
 {
 }
 

@@ -16,10 +16,9 @@ class TTrayIcon {
 public:
     static constexpr std::chrono::milliseconds BalloonTimeout{10000};
 
-    // The icon on the desktop's own notification facility.
-    TTrayIcon(const QString& applicationTitle, const QIcon& applicationIcon);
+    // The icon on `backEnd`; without one, on the desktop's own notification facility.
     TTrayIcon(const QString& applicationTitle, const QIcon& applicationIcon,
-              std::unique_ptr<NotificationBackEnd> backEnd);
+              std::unique_ptr<NotificationBackEnd> backEnd = nullptr);
     ~TTrayIcon();
     TTrayIcon(const TTrayIcon&) = delete;
     TTrayIcon& operator=(const TTrayIcon&) = delete;
