@@ -3,6 +3,7 @@
 // logs through Qt while the failures happen (standard output and error are caught
 // in a file for each test, every Qt logging category switched on).
 #include "ERESTException.h"
+#include "ExampleLookup.h"
 #include "LoopbackServer.h"
 #include "ModalBox.h"
 #include "NotificationRecorder.h"
@@ -109,16 +110,6 @@ private:
     QtMessageHandler previousHandler_ = nullptr;
 };
 
-Answer answer(const QByteArray& head, const QByteArray& body)
-{
-    return Answer{LoopbackServer::response(head, body)};
-}
-
-Answer redirectTo(const QByteArray& location)
-{
-    return answer("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\n", "");
-}
-
 // A way for a lookup to fail, as the answers the server plays to it; none: nothing
 // listens on the lookup host's port.
 struct FailingLookup {
@@ -141,22 +132,22 @@ std::vector<FailingLookup> failingLookups()
          QList{Answer{.bytes = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
                       .fillerBytes = 64 << 20,
                       .close = true}}},
-        {"redirect loop", QList<Answer>(6, redirectTo("/?json=1&q=123456789"))},
-        {"redirect to another scheme", QList{redirectTo("file:///etc/passwd")}},
-        {"redirect to an unreadable address", QList{redirectTo("http://[::1/")}},
-        {"redirect to https where nothing listens", QList{redirectTo(refusedHttps)}},
+        {"redirect loop", QList<Answer>(6, RedirectTo("/?json=1&q=123456789"))},
+        {"redirect to another scheme", QList{RedirectTo("file:///etc/passwd")}},
+        {"redirect to an unreadable address", QList{RedirectTo("http://[::1/")}},
+        {"redirect to https where nothing listens", QList{RedirectTo(refusedHttps)}},
         {"unknown charset on a 3xx answer",
-         QList{answer("HTTP/1.1 399 Odd\r\nContent-Type: text/plain; charset=x-nifcheck\r\n",
-                      "body")}},
-        {"status 500", QList{answer("HTTP/1.1 500 Internal Server Error\r\n", "oops")}},
-        {"status 503", QList{answer("HTTP/1.1 503 Service Unavailable\r\n", "")}},
-        {"status 404", QList{answer("HTTP/1.1 404 Not Found\r\n", "<html></html>")}},
-        {"status 401", QList{answer("HTTP/1.1 401 Unauthorized\r\n", R"({"error":"key"})")}},
-        {"HTML page", QList{answer("HTTP/1.1 200 OK\r\n", "<html><body>x</body></html>")}},
-        {"JSON without records", QList{answer("HTTP/1.1 200 OK\r\n", R"({"result":"error"})")}},
+         QList{AnswerOf("HTTP/1.1 399 Odd\r\nContent-Type: text/plain; charset=x-nifcheck\r\n",
+                        "body")}},
+        {"status 500", QList{AnswerOf("HTTP/1.1 500 Internal Server Error\r\n", "oops")}},
+        {"status 503", QList{AnswerOf("HTTP/1.1 503 Service Unavailable\r\n", "")}},
+        {"status 404", QList{AnswerOf("HTTP/1.1 404 Not Found\r\n", "<html></html>")}},
+        {"status 401", QList{AnswerOf("HTTP/1.1 401 Unauthorized\r\n", R"({"error":"key"})")}},
+        {"HTML page", QList{AnswerOf("HTTP/1.1 200 OK\r\n", "<html><body>x</body></html>")}},
+        {"JSON without records", QList{AnswerOf("HTTP/1.1 200 OK\r\n", R"({"result":"error"})")}},
         {"JSON nested too deeply",
-         QList{answer("HTTP/1.1 200 OK\r\n", "{\"records\":" + QByteArray(100000, '[') + "}")}},
-        {"empty body", QList{answer("HTTP/1.1 200 OK\r\n", "")}},
+         QList{AnswerOf("HTTP/1.1 200 OK\r\n", "{\"records\":" + QByteArray(100000, '[') + "}")}},
+        {"empty body", QList{AnswerOf("HTTP/1.1 200 OK\r\n", "")}},
     };
 }
 
@@ -289,7 +280,7 @@ TEST_F(AccessKeyWindowTest, NoNoticeOrBoxHoldsTheKey)
         for (const QString& text : noticeTexts(notice))
             EXPECT_FALSE(holdsKey(text)) << masked(text);
 
-    LoopbackServer htmlPage({answer("HTTP/1.1 200 OK\r\n", "<html></html>")});
+    LoopbackServer htmlPage({AnswerOf("HTTP/1.1 200 OK\r\n", "<html></html>")});
     const struct {
         const char* what;
         QString host;

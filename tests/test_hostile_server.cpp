@@ -2,6 +2,7 @@
 // ends in the failure notice with the labels, or in the details where the answer is
 // one the program takes, and the same window then looks up a number as usual. No
 // case holds on to memory or connections.
+#include "ExampleLookup.h"
 #include "LoopbackServer.h"
 #include "NotificationRecorder.h"
 #include "ProcessResources.h"
@@ -20,45 +21,15 @@ namespace {
 using namespace std::chrono_literals;
 using Answer = LoopbackServer::Answer;
 
-const QString Notice = QStringLiteral("Impossivel de Obter Dados Online!");
 const QString AccessKey = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString ValidNumber = QStringLiteral("123456789");
 constexpr qint64 OneGibibyte = qint64(1) << 30;
-// The details that the example answer's records give.
-const QStringList ExampleDetails = {"Exemplo Teste, Lda", "Rua Nova 1\"",  "\u00c9vora", "",
-                                    "phone\":123,",       "website\":null"};
 // Short enough that the stalling cases end soon, long enough for a busy machine.
 const HttpSettings ShortLimits{.connectTimeout = 2s, .exchangeTimeout = 4s, .trustedRootsFile = {}};
-
-QByteArray exampleAnswerBody()
-{
-    QFile file(QStringLiteral(NIFCHECK_TEST_DATA "/json_example1_answer.json"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-Answer answer(const QByteArray& head, const QByteArray& body)
-{
-    return Answer{LoopbackServer::response(head, body)};
-}
-
-Answer jsonAnswer(const QByteArray& body)
-{
-    return answer("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n", body);
-}
-
-Answer exampleAnswer()
-{
-    return jsonAnswer(exampleAnswerBody());
-}
 
 QList<Answer> times(int count, const Answer& one)
 {
     return QList<Answer>(count, one);
-}
-
-Answer redirectTo(const QByteArray& location)
-{
-    return answer("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\n", "");
 }
 
 Answer gibibyteBody(const QByteArray& head)
@@ -114,7 +85,7 @@ protected:
             EXPECT_EQ(notices().mid(before), QStringList());
         } else {
             EXPECT_EQ(driver.details(), WindowDriver::Labels);
-            EXPECT_EQ(notices().mid(before), QStringList{Notice});
+            EXPECT_EQ(notices().mid(before), QStringList{FailureNotice});
         }
     }
 
@@ -132,7 +103,7 @@ protected:
         if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
         recorder.emplace();
-        ASSERT_FALSE(exampleAnswerBody().isEmpty());
+        ASSERT_FALSE(ExampleAnswerBody().isEmpty());
     }
 };
 
@@ -141,7 +112,7 @@ TEST_P(HostileServerTest, EndsInTheNoticeOrTheDetailsAndTheWindowGoesOn)
     const HostileCase& c = GetParam();
     const QStringList descriptorsBefore = OpenFileDescriptors();
     {
-        LoopbackServer server(QList<Answer>{exampleAnswer()} + c.answers + QList{exampleAnswer()});
+        LoopbackServer server(QList<Answer>{ExampleAnswer()} + c.answers + QList{ExampleAnswer()});
         WindowDriver driver(settingsFor(server.port()), ShortLimits);
         ASSERT_TRUE(driver.shown());
         expectLookup(driver, ExampleDetails);
@@ -172,32 +143,33 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"GibibyteUntilTheConnectionCloses",
                     {gibibyteBody("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                                   "Connection: close\r\n\r\n")}},
-        HostileCase{"RedirectLoop", times(6, redirectTo("/?json=1&q=123456789"))},
-        HostileCase{"RedirectToFile", {redirectTo("file:///etc/passwd")}},
-        HostileCase{"RedirectToFtp", {redirectTo("ftp://127.0.0.1/records.json")}},
-        HostileCase{"RedirectToAnUnknownScheme", {redirectTo("nifcheck-test://records")}},
+        HostileCase{"RedirectLoop", times(6, RedirectTo("/?json=1&q=123456789"))},
+        HostileCase{"RedirectToFile", {RedirectTo("file:///etc/passwd")}},
+        HostileCase{"RedirectToFtp", {RedirectTo("ftp://127.0.0.1/records.json")}},
+        HostileCase{"RedirectToAnUnknownScheme", {RedirectTo("nifcheck-test://records")}},
         HostileCase{
-            "SetCookieStorm", {answer(setCookieStorm(), exampleAnswerBody())}, ExampleDetails},
+            "SetCookieStorm", {AnswerOf(setCookieStorm(), ExampleAnswerBody())}, ExampleDetails},
         HostileCase{"HeaderLineOfMegabytes",
-                    {answer("HTTP/1.1 200 OK\r\nX-Padding: " + QByteArray(4 << 20, 'p') + "\r\n",
-                            exampleAnswerBody())}},
-        HostileCase{"HeaderLinesOfMegabytes",
-                    {answer("HTTP/1.1 200 OK\r\n" +
-                                ("X-Padding: " + QByteArray(64 * 1024, 'p') + "\r\n").repeated(64),
-                            exampleAnswerBody())}},
+                    {AnswerOf("HTTP/1.1 200 OK\r\nX-Padding: " + QByteArray(4 << 20, 'p') + "\r\n",
+                              ExampleAnswerBody())}},
+        HostileCase{
+            "HeaderLinesOfMegabytes",
+            {AnswerOf("HTTP/1.1 200 OK\r\n" +
+                          ("X-Padding: " + QByteArray(64 * 1024, 'p') + "\r\n").repeated(64),
+                      ExampleAnswerBody())}},
         HostileCase{
             "OneByteASecond",
-            {Answer{.bytes = LoopbackServer::response("HTTP/1.1 200 OK\r\n", exampleAnswerBody()),
+            {Answer{.bytes = LoopbackServer::response("HTTP/1.1 200 OK\r\n", ExampleAnswerBody()),
                     .pieceSize = 1,
                     .pause = 1s}}},
         HostileCase{"ClosedMidBody",
                     {Answer{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" +
-                                     exampleAnswerBody(),
+                                     ExampleAnswerBody(),
                             .close = true}}},
         HostileCase{"ClosedInTheHeaders",
                     {Answer{.bytes = "HTTP/1.1 200 OK\r\nContent-Ty", .close = true}}},
         HostileCase{"InvalidUtf8AndNulInTheValues",
-                    {jsonAnswer(QByteArray("{\"records\":{\"title\":\"A\xC3(B\xFF\",\"city\":\"X") +
+                    {JsonAnswer(QByteArray("{\"records\":{\"title\":\"A\xC3(B\xFF\",\"city\":\"X") +
                                 QByteArray(1, '\0') +
                                 "Y\",\"email\":\"\xED\xA0\x80\",\"phone\":\"\xF4\x90\x80\x80\","
                                 "\"website\":\"\xC0\xAF\"}}")},
@@ -205,11 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\ufffd\ufffd\ufffd", "\ufffd\ufffd\ufffd\ufffd",
                                 "\ufffd\ufffd\""}},
         HostileCase{"NulBytesAroundTheJson",
-                    {jsonAnswer(QByteArray("\0\0", 2) + exampleAnswerBody())}},
-        HostileCase{"BytesThatAreNoText", {jsonAnswer(QByteArray("\xFF\xFE\x00\xD8\x80", 5))}},
-        HostileCase{"ArraysNestedAMillionDeep", {jsonAnswer(nested("[", "", "]"))}},
-        HostileCase{"ObjectsNestedAMillionDeep", {jsonAnswer(nested("{\"a\":", "1", "}"))}},
-        HostileCase{"UnclosedArraysAMillionDeep", {jsonAnswer(nested("[", "", ""))}}),
+                    {JsonAnswer(QByteArray("\0\0", 2) + ExampleAnswerBody())}},
+        HostileCase{"BytesThatAreNoText", {JsonAnswer(QByteArray("\xFF\xFE\x00\xD8\x80", 5))}},
+        HostileCase{"ArraysNestedAMillionDeep", {JsonAnswer(nested("[", "", "]"))}},
+        HostileCase{"ObjectsNestedAMillionDeep", {JsonAnswer(nested("{\"a\":", "1", "}"))}},
+        HostileCase{"UnclosedArraysAMillionDeep", {JsonAnswer(nested("[", "", ""))}}),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 struct HttpsCase {
@@ -245,8 +217,8 @@ TEST_P(HttpsRedirectTest, FollowsRedirectsBetweenHttpAndHttps)
     ASSERT_TRUE(tls.started()) << "openssl s_server did not start; see "
                                << certificate.logFile().toStdString();
     LoopbackServer first(
-        {redirectTo("https://127.0.0.1:" + QByteArray::number(tls.port()) + "/back"),
-         exampleAnswer(), exampleAnswer()});
+        {RedirectTo("https://127.0.0.1:" + QByteArray::number(tls.port()) + "/back"),
+         ExampleAnswer(), ExampleAnswer()});
     QFile back(files.filePath(QStringLiteral("back")));
     ASSERT_TRUE(back.open(QIODevice::WriteOnly));
     back.write("HTTP/1.0 302 Found\r\nLocation: " + first.url() +

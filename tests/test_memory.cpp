@@ -2,6 +2,7 @@
 // as they found it: the heap in use and the open descriptors after lookup 1000 are
 // those after lookup 100, so no curl, PCRE2 or D-Bus handle (nor any answer) stays
 // behind per lookup. Sanitizer builds check the heap with LeakSanitizer instead.
+#include "ExampleLookup.h"
 #include "LoopbackServer.h"
 #include "NotificationRecorder.h"
 #include "ProcessResources.h"
@@ -28,20 +29,15 @@ const QByteArray Records = R"({"result":"success","records":{"123456789":{"title
 const QStringList Details = {"Exemplo, Lda", "Rua Nova 1",  "Lisboa", "",
                              "210000000",    "exemplo.pt\""};
 
-Answer answer(const QByteArray& head, const QByteArray& body)
-{
-    return Answer{LoopbackServer::response(head, body)};
-}
-
 // One round of six lookups; the server plays these answers in turn, round after round.
 const QList<Answer> RoundAnswers = {
-    answer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", Records),
-    answer("HTTP/1.1 500 Internal Server Error\r\n", "oops"),
-    answer("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n", "<html><body>x</body></html>"),
-    answer("HTTP/1.1 302 Found\r\nLocation: /?json=1&q=123456789\r\n", ""),
-    answer("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=iso-8859-1\r\n", Records),
+    AnswerOf("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", Records),
+    AnswerOf("HTTP/1.1 500 Internal Server Error\r\n", "oops"),
+    AnswerOf("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n", "<html><body>x</body></html>"),
+    AnswerOf("HTTP/1.1 302 Found\r\nLocation: /?json=1&q=123456789\r\n", ""),
+    AnswerOf("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=iso-8859-1\r\n", Records),
     Answer{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + Records, .close = true},
-    answer("HTTP/1.1 200 OK\r\nSet-Cookie: visit=abc; Path=/\r\n", Records),
+    AnswerOf("HTTP/1.1 200 OK\r\nSet-Cookie: visit=abc; Path=/\r\n", Records),
 };
 constexpr int RoundLength = 6;
 static_assert(Batch % RoundLength == Lookups % RoundLength);
