@@ -45,11 +45,13 @@ void TForm2::applyFontsAndColours()
     setPalette(windowPalette);
     setAutoFillBackground(true);
 
-    ui->Edit1->setFont(LogicalFont(-40));
-    ui->Edit2->setFont(LogicalFont(-40));
+    const QFont numberFont = LogicalFont(-40);
+    ui->Edit1->setFont(numberFont);
+    ui->Edit2->setFont(numberFont);
     ui->Button1->setFont(LogicalFont(30, true));
+    const QFont detailFont = LogicalFont(20);
     for (QLineEdit* detail : {ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit9})
-        detail->setFont(LogicalFont(20));
+        detail->setFont(detailFont);
 
     QPalette shapePalette = ui->Shape1->palette();
     shapePalette.setColor(QPalette::Window, Qt::white);
