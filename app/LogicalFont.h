@@ -6,3 +6,8 @@
 #include <QFont>
 
 QFont LogicalFont(int height, bool bold = false);
+
+// The cell height in pixels of LogicalFont(height, ...) as Windows measures it: a
+// positive height is the cell itself; a character height grows by the font's own
+// ascent and descent (its "usWin" metrics, which Qt may not use for its own).
+int LogicalFontCellHeight(int height, const QFont& font);

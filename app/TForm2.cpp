@@ -4,10 +4,23 @@
 #include "BusyCursor.h"
 #include "FailureReport.h"
 #include "LogicalFont.h"
+#include "ObterDadosOnline.h"
 #include "ValidarNIF.h"
 #include "ui_TForm2.h"
 
 namespace {
+
+// An edit field gets the font of logical height `height` and becomes one text line high:
+// the font's cell plus 8 pixels of border. Its place and width stay.
+void setEditFonts(std::initializer_list<QLineEdit*> edits, int height)
+{
+    const QFont font = LogicalFont(height);
+    const int lineHeight = LogicalFontCellHeight(height, font) + 8;
+    for (QLineEdit* edit : edits) {
+        edit->setFont(font);
+        edit->setGeometry(edit->x(), edit->y(), edit->width(), lineHeight);
+    }
+}
 
 bool isValidNumber(const QString& text)
 {
@@ -19,10 +32,8 @@ bool isValidNumber(const QString& text)
 
 TForm2::TForm2(const Settings& settings, std::unique_ptr<NotificationBackEnd> notifications,
                const HttpSettings& http)
-    : ui(std::make_unique<Ui::TForm2>()), lookupHost(settings.LookupHost), RESTClient(http),
-      RESTRequest(RESTClient, RESTResponse, settings.AccessKey),
-      TrayIcon1(ApplicationTitle(), QApplication::windowIcon(), std::move(notifications)),
-      patterns(CompileDetailPatterns())
+    : ui(std::make_unique<Ui::TForm2>()), lookup(settings.LookupHost, settings.AccessKey, http),
+      TrayIcon1(ApplicationTitle(), QApplication::windowIcon(), std::move(notifications))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -45,13 +56,9 @@ void TForm2::applyFontsAndColours()
     setPalette(windowPalette);
     setAutoFillBackground(true);
 
-    const QFont numberFont = LogicalFont(-40);
-    ui->Edit1->setFont(numberFont);
-    ui->Edit2->setFont(numberFont);
+    setEditFonts({ui->Edit1, ui->Edit2}, -40);
     ui->Button1->setFont(LogicalFont(30, true));
-    const QFont detailFont = LogicalFont(20);
-    for (QLineEdit* detail : {ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit9})
-        detail->setFont(detailFont);
+    setEditFonts({ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit9}, 20);
 
     QPalette shapePalette = ui->Shape1->palette();
     shapePalette.setColor(QPalette::Window, Qt::white);
@@ -70,8 +77,7 @@ void TForm2::onButton1Clicked()
 
 void TForm2::Button1Click()
 {
-    RESTClient.setBaseURL(QStringLiteral("http://") + lookupHost + QStringLiteral("/?json=1&q=") +
-                          ui->Edit1->text());
+    lookup.setAddressFor(ui->Edit1->text());
 
     valida = isValidNumber(ui->Edit1->text()) ? QStringLiteral("-1") : QStringLiteral("0");
     if (valida == u"0")
@@ -79,7 +85,7 @@ void TForm2::Button1Click()
     if (valida == u"-1") {
         ui->Edit2->setText(QStringLiteral("Valido"));
         const BusyCursor busy;
-        ObterDadosOnline({RESTRequest, RESTResponse, TrayIcon1, patterns}, fields, *this);
+        ObterDadosOnline(lookup, ui->Edit1->text(), TrayIcon1, fields, *this);
     }
 }
 

@@ -6,12 +6,9 @@
 #include "DetailFieldsView.h"
 #include "HttpSettings.h"
 #include "LookupFields.h"
+#include "NifLookup.h"
 #include "NotificationBackEnd.h"
-#include "ObterDadosOnline.h"
 #include "Settings.h"
-#include "TRESTClient.h"
-#include "TRESTRequest.h"
-#include "TRESTResponse.h"
 #include "TTrayIcon.h"
 
 #include <QWidget>
@@ -33,7 +30,7 @@ public:
 
     // The last verdict text, "-1" or "0" (empty before the first click).
     const QString& verdictText() const { return valida; }
-    const TRESTClient& lookupClient() const { return RESTClient; }
+    const TRESTClient& lookupClient() const { return lookup.client(); }
 
 private:
     void onButton1Clicked();
@@ -45,12 +42,8 @@ private:
     void paintNow() override;
 
     std::unique_ptr<Ui::TForm2> ui;
-    const QString lookupHost; // the access key lives only in RESTRequest
-    TRESTClient RESTClient;
-    TRESTResponse RESTResponse;
-    TRESTRequest RESTRequest;
+    NifLookup lookup;
     TTrayIcon TrayIcon1;
-    DetailPatterns patterns;
     QString valida;
     LookupFields fields;
 };

@@ -191,7 +191,7 @@ struct HttpsCase {
     friend void PrintTo(const HttpsCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class HttpsRedirectTest : public HostileServerFixture, public testing::TestWithParam<HttpsCase> {
+class HttpsTest : public HostileServerFixture, public testing::TestWithParam<HttpsCase> {
 protected:
     void SetUp() override
     {
@@ -203,13 +203,29 @@ protected:
             << "openssl req failed; see " << certificate.logFile().toStdString();
     }
 
+    // `answer` as the https server's raw answer to "GET /`target`".
+    void serve(const QString& target, const QByteArray& answer)
+    {
+        QFile file(files.filePath(target));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(answer);
+    }
+
+    HttpSettings limits() const
+    {
+        HttpSettings limits = ShortLimits;
+        if (GetParam().trustTheCertificate)
+            limits.trustedRootsFile = certificate.certificateFile();
+        return limits;
+    }
+
     TestCertificate certificate;
     QTemporaryDir files; // the https server's answers, one file each
 };
 
 // http -> https -> http: the lookup goes to the https server and comes back for the
 // records; a certificate outside the trusted roots stops it at the https step.
-TEST_P(HttpsRedirectTest, FollowsRedirectsBetweenHttpAndHttps)
+TEST_P(HttpsTest, FollowsRedirectsBetweenHttpAndHttps)
 {
     const HttpsCase& c = GetParam();
     // With -HTTP, s_server answers "GET /back" with the raw answer in the file "back".
@@ -219,16 +235,10 @@ TEST_P(HttpsRedirectTest, FollowsRedirectsBetweenHttpAndHttps)
     LoopbackServer first(
         {RedirectTo("https://127.0.0.1:" + QByteArray::number(tls.port()) + "/back"),
          ExampleAnswer(), ExampleAnswer()});
-    QFile back(files.filePath(QStringLiteral("back")));
-    ASSERT_TRUE(back.open(QIODevice::WriteOnly));
-    back.write("HTTP/1.0 302 Found\r\nLocation: " + first.url() +
-               "/?json=1&q=123456789\r\nContent-Length: 0\r\n\r\n");
-    back.close();
+    serve(QStringLiteral("back"), "HTTP/1.0 302 Found\r\nLocation: " + first.url() +
+                                      "/?json=1&q=123456789\r\nContent-Length: 0\r\n\r\n");
 
-    HttpSettings limits = ShortLimits;
-    if (c.trustTheCertificate)
-        limits.trustedRootsFile = certificate.certificateFile();
-    WindowDriver driver(settingsFor(first.port()), limits);
+    WindowDriver driver(settingsFor(first.port()), limits());
     ASSERT_TRUE(driver.shown());
 
     expectLookup(driver, c.details);
@@ -236,7 +246,24 @@ TEST_P(HttpsRedirectTest, FollowsRedirectsBetweenHttpAndHttps)
     EXPECT_EQ(first.requests().size(), c.details ? 3 : 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HttpsRedirectTest,
+// A host setting that names https (in any case) sends the lookup over TLS from the start,
+// the key included: the details with a trusted certificate, the notice without one.
+TEST_P(HttpsTest, LookupHostCanNameHttps)
+{
+    const TlsServer tls(certificate, {"-HTTP"}, files.path());
+    ASSERT_TRUE(tls.started()) << "openssl s_server did not start; see "
+                               << certificate.logFile().toStdString();
+    // s_server takes everything after "GET /" up to the blank as the file's name.
+    serve(QStringLiteral("?json=1&q=123456789&key=") + AccessKey,
+          "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + ExampleAnswerBody());
+
+    WindowDriver driver({QStringLiteral("HTTPS://127.0.0.1:%1").arg(tls.port()), AccessKey},
+                        limits());
+    ASSERT_TRUE(driver.shown());
+    expectLookup(driver, GetParam().details);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HttpsTest,
                          testing::Values(HttpsCase{"TrustedCertificate", true, ExampleDetails},
                                          HttpsCase{"UntrustedCertificate", false, std::nullopt}),
                          [](const testing::TestParamInfo<HttpsCase>& info) {

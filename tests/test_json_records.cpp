@@ -167,8 +167,8 @@ TEST(RecordsTextTest, RootElementIsAPathOfNames)
     EXPECT_EQ(value->ToString(), u"[2]"_s);
 }
 
-// Nesting multiplies indentation: the full depth the reader takes is laid out, while a value
-// whose layout would be a great many times its own size is refused.
+// Nesting multiplies indentation: the full depth the reader takes is laid out, as is any
+// realistic answer, while a value whose layout would pass MaxLength is refused.
 TEST(RecordsTextTest, LayoutSizeIsBounded)
 {
     const int depth = JsonReader::MaxDepth - 1;
@@ -178,7 +178,15 @@ TEST(RecordsTextTest, LayoutSizeIsBounded)
     EXPECT_TRUE(laidOut.startsWith(u"[\r\n    [\r\n"));
     EXPECT_TRUE(laidOut.endsWith(u"  ]\r\n]\r\n"));
 
-    const QString wide = u"{\"records\":"_s + QString(depth, u'[') + u"0,"_s.repeated(2000) +
+    // 40,000 empty arrays six levels deep: 120 KB compact, millions of characters laid out.
+    const QString manyEmpty = u"{\"records\":"_s + QString(5, u'[') + u"[],"_s.repeated(39999) +
+                              u"[]"_s + QString(5, u']') + u"}"_s;
+    QString manyLaidOut = recordsText(manyEmpty);
+    EXPECT_GT(manyLaidOut.size(), 2'000'000);
+    manyLaidOut.remove(u' ').remove(u'\r').remove(u'\n');
+    EXPECT_EQ(manyLaidOut, manyEmpty.sliced(11).chopped(1));
+
+    const QString wide = u"{\"records\":"_s + QString(depth, u'[') + u"0,"_s.repeated(70'000) +
                          u"0"_s + QString(depth, u']') + u"}"_s;
     EXPECT_THROW(recordsText(wide), JsonFormatError);
 }

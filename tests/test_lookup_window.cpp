@@ -100,6 +100,33 @@ TEST_F(LookupWindowTest, EveryFailureShowsTheNoticeAndTheLabels)
     }
 }
 
+// Large but realistic answers are shown whole: a title longer than a line edit's default
+// limit, and records whose layout is millions of characters long.
+TEST_F(LookupWindowTest, LargeAnswersAreShownWhole)
+{
+    const QByteArray longTitle(40'000, 'x');
+    const struct {
+        const char* what;
+        QByteArray records;
+        QStringList details;
+    } cases[] = {
+        {"40,000-character title",
+         R"({"title":")" + longTitle + R"(","city":"Lisboa"})",
+         {QString::fromLatin1(longTitle), "", "Lisboa\"", "", "", ""}},
+        {"40,000 empty arrays six levels deep",
+         QByteArray(5, '[') + QByteArray("[],").repeated(39'999) + "[]" + QByteArray(5, ']'),
+         {"", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server({JsonAnswer(R"({"records":)" + c.records + "}")});
+        open(server.port());
+        validate(QStringLiteral("123456789"));
+        EXPECT_EQ(details(), c.details);
+        EXPECT_EQ(notices(), QStringList());
+    }
+}
+
 TEST_F(LookupWindowTest, FailuresAndSuccessesFollowEachOther)
 {
     LoopbackServer server({AnswerOf("HTTP/1.1 500 Internal Server Error\r\n", "oops"),

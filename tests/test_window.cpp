@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -58,15 +59,18 @@ TEST_F(WindowTest, StartsWithItsLayout)
     EXPECT_EQ(input->text(), u"NIF");
     EXPECT_EQ(input->selectedText(), u"NIF");
     EXPECT_TRUE(input->hasFocus());
-    EXPECT_EQ(input->geometry(), QRect(8, 4, 312, 56));
+    EXPECT_EQ(input->pos(), QPoint(8, 4));
+    EXPECT_EQ(input->width(), 312);
     EXPECT_EQ(button()->text(), u"Validar NIF");
     EXPECT_EQ(button()->geometry(), QRect(325, 3, 158, 57));
     EXPECT_FALSE(button()->isDefault());
     EXPECT_TRUE(button()->font().bold());
     EXPECT_EQ(verdict(), u"Valido/Invalido");
     EXPECT_FALSE(edit("Edit2")->isEnabled());
-    EXPECT_EQ(edit("Edit2")->geometry(), QRect(8, 66, 476, 61));
-    EXPECT_EQ(edit("Edit7")->geometry(), QRect(9, 258, 474, 26));
+    EXPECT_EQ(edit("Edit2")->pos(), QPoint(8, 66));
+    EXPECT_EQ(edit("Edit2")->width(), 476);
+    EXPECT_EQ(edit("Edit7")->pos(), QPoint(9, 258));
+    EXPECT_EQ(edit("Edit7")->width(), 474);
     for (int i = 0; i < DetailFields.size(); ++i) {
         EXPECT_EQ(edit(DetailFields[i])->text(), DetailLabels[i]);
         EXPECT_TRUE(edit(DetailFields[i])->isReadOnly());
@@ -74,6 +78,22 @@ TEST_F(WindowTest, StartsWithItsLayout)
     }
     EXPECT_EQ(window->findChild<QWidget*>("Shape1")->geometry(), QRect(8, 135, 475, 4));
     EXPECT_EQ(window->verdictText(), QString());
+}
+
+// Each edit field is one line of its font high: the font's cell (Tahoma's own ascent and
+// descent, not the layout's stored height) plus 8 pixels.
+TEST_F(WindowTest, EditHeightsFollowTheirFonts)
+{
+    if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
+        GTEST_SKIP() << "Tahoma is not installed (Debian: fonts-wine)";
+    open();
+    const struct {
+        const char* name;
+        int height;
+    } heights[] = {{"Edit1", 56}, {"Edit2", 56}, {"Edit4", 28}, {"Edit5", 28},
+                   {"Edit6", 28}, {"Edit7", 28}, {"Edit8", 28}, {"Edit9", 28}};
+    for (const auto& h : heights)
+        EXPECT_EQ(edit(h.name)->height(), h.height) << h.name;
 }
 
 TEST_F(WindowTest, TabVisitsEveryFieldButTheVerdictAndWraps)

@@ -9,9 +9,6 @@
 #include <QString>
 #include <QStringView>
 
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <memory>
 
 class DetailPattern {
@@ -20,6 +17,9 @@ public:
     // Throws std::runtime_error when PCRE2 cannot compile the pattern and
     // std::bad_alloc when it cannot allocate the match data.
     explicit DetailPattern(QStringView key);
+    ~DetailPattern();
+    DetailPattern(DetailPattern&&) noexcept;
+    DetailPattern& operator=(DetailPattern&&) noexcept;
 
     const QString& key() const { return m_key; }
 
@@ -28,17 +28,8 @@ public:
     QStringView firstMatch(QStringView text);
 
 private:
-    struct CodeDeleter {
-        void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-    };
-    struct MatchDataDeleter {
-        void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-    };
-
-    // Runs the one search; returns PCRE2's result code.
-    int match(QStringView text);
+    struct Compiled; // the PCRE2 code and its match data
 
     QString m_key;
-    std::unique_ptr<pcre2_code, CodeDeleter> m_code;
-    std::unique_ptr<pcre2_match_data, MatchDataDeleter> m_matchData;
+    std::unique_ptr<Compiled> m_compiled;
 };

@@ -1,6 +1,7 @@
 #include "HttpContext.h"
 
 #include "AnswerHeaders.h"
+#include "CurlHandles.h"
 #include "ERESTException.h"
 #include "HttpAddress.h"
 
@@ -157,12 +158,26 @@ private:
 
 } // namespace
 
+struct HttpContext::Session {
+    using Clock = std::chrono::steady_clock;
+
+    HttpAnswer exchange(const QByteArray& address, const curl_slist* headers, bool followRedirects);
+    HttpAnswer receive(const QByteArray& address, const curl_slist* headers,
+                       Clock::time_point deadline);
+
+    HttpSettings settings;
+    CurlEasy easy;
+    bool clientCertificateRequested = false; // set from the TLS handshake
+    bool startFresh = false;                 // after a failure, open a new connection
+};
+
 HttpContext::HttpContext(const HttpSettings& settings)
-    : settings_(settings), easy_(curl_easy_init())
+    : session_(std::make_unique<Session>(Session{settings, CurlEasy(curl_easy_init())}))
 {
-    if (!easy_)
+    Session& s = *session_;
+    if (!s.easy)
         throw ERESTException(QStringLiteral("Error obtaining session handle"));
-    OptionSetter set(easy_.get());
+    OptionSetter set(s.easy.get());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_HTTPGET, 1L);
@@ -177,14 +192,16 @@ HttpContext::HttpContext(const HttpSettings& settings)
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_SSL_CTX_FUNCTION, &onTlsContext);
-    set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&clientCertificateRequested_));
-    if (!settings_.trustedRootsFile.isEmpty()) {
-        set(CURLOPT_CAINFO, settings_.trustedRootsFile.toLocal8Bit().constData());
+    set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&s.clientCertificateRequested));
+    if (!s.settings.trustedRootsFile.isEmpty()) {
+        set(CURLOPT_CAINFO, s.settings.trustedRootsFile.toLocal8Bit().constData());
         set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
     if (set.result != CURLE_OK)
         throw ERESTException(QStringLiteral("Error obtaining session handle"));
 }
+
+HttpContext::~HttpContext() = default;
 
 HttpAnswer HttpContext::get(const QByteArray& address, const QList<QByteArray>& headerLines,
                             bool followRedirects)
@@ -199,17 +216,17 @@ HttpAnswer HttpContext::get(const QByteArray& address, const QList<QByteArray>& 
         headers.reset(longer);
     }
     try {
-        return exchange(address, headers.get(), followRedirects);
+        return session_->exchange(address, headers.get(), followRedirects);
     } catch (const ERESTException&) {
-        startFresh_ = true; // a failed connection is not used again
+        session_->startFresh = true; // a failed connection is not used again
         throw;
     }
 }
 
-HttpAnswer HttpContext::exchange(const QByteArray& address, const curl_slist* headers,
-                                 bool followRedirects)
+HttpAnswer HttpContext::Session::exchange(const QByteArray& address, const curl_slist* headers,
+                                          bool followRedirects)
 {
-    const Clock::time_point deadline = Clock::now() + settings_.exchangeTimeout;
+    const Clock::time_point deadline = Clock::now() + settings.exchangeTimeout;
     QByteArray current = address;
     for (int redirects = 0;; ++redirects) {
         HttpAnswer answer = receive(current, headers, deadline);
@@ -226,29 +243,29 @@ HttpAnswer HttpContext::exchange(const QByteArray& address, const curl_slist* he
     }
 }
 
-HttpAnswer HttpContext::receive(const QByteArray& address, const curl_slist* headers,
-                                Clock::time_point deadline)
+HttpAnswer HttpContext::Session::receive(const QByteArray& address, const curl_slist* headers,
+                                         Clock::time_point deadline)
 {
     const milliseconds remaining = duration_cast<milliseconds>(deadline - Clock::now());
     if (remaining.count() <= 0)
         throw ERESTException::requestFailed(NoAnswer);
 
     Reception reception;
-    clientCertificateRequested_ = false;
-    OptionSetter set(easy_.get());
+    clientCertificateRequested = false;
+    OptionSetter set(easy.get());
     set(CURLOPT_URL, address.constData());
     set(CURLOPT_HTTPHEADER, const_cast<curl_slist*>(headers));
     set(CURLOPT_TIMEOUT_MS, long(remaining.count()));
-    set(CURLOPT_CONNECTTIMEOUT_MS, long(std::min(remaining, settings_.connectTimeout).count()));
-    set(CURLOPT_FRESH_CONNECT, long(startFresh_));
+    set(CURLOPT_CONNECTTIMEOUT_MS, long(std::min(remaining, settings.connectTimeout).count()));
+    set(CURLOPT_FRESH_CONNECT, long(startFresh));
     set(CURLOPT_HEADERDATA, static_cast<void*>(&reception));
     set(CURLOPT_WRITEDATA, static_cast<void*>(&reception));
     if (set.result != CURLE_OK)
         throw ERESTException::requestFailed(withCurlCode("Error opening request", set.result));
 
-    const CURLcode code = curl_easy_perform(easy_.get());
-    startFresh_ = false;
-    if (clientCertificateRequested_)
+    const CURLcode code = curl_easy_perform(easy.get());
+    startFresh = false;
+    if (clientCertificateRequested)
         throw ERESTException::requestFailed(QStringLiteral("Unspecified certificate from client"));
     if (code != CURLE_OK)
         throw ERESTException::requestFailed(failureMessage(code, reception));
@@ -258,8 +275,8 @@ HttpAnswer HttpContext::receive(const QByteArray& address, const curl_slist* hea
 
     long status = 0;
     long version = 0;
-    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(easy_.get(), CURLINFO_HTTP_VERSION, &version);
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy.get(), CURLINFO_HTTP_VERSION, &version);
     HttpAnswer answer;
     answer.versionText = versionText(version);
     answer.statusCode = int(status);

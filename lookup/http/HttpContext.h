@@ -7,14 +7,13 @@
 // no_proxy, ...); the context names none. Every failure is an ERESTException with
 // "REST request failed: ..."; the message never holds the requested address.
 
-#include "CurlHandles.h"
 #include "HttpAnswer.h"
 #include "HttpSettings.h"
 
 #include <QByteArray>
 #include <QList>
 
-#include <chrono>
+#include <memory>
 
 class HttpContext {
 public:
@@ -23,6 +22,7 @@ public:
 
     // Throws ERESTException("Error obtaining session handle") when libcurl cannot be set up.
     explicit HttpContext(const HttpSettings& settings);
+    ~HttpContext();
     HttpContext(const HttpContext&) = delete;
     HttpContext& operator=(const HttpContext&) = delete;
 
@@ -32,14 +32,6 @@ public:
                    bool followRedirects);
 
 private:
-    using Clock = std::chrono::steady_clock;
-
-    HttpAnswer exchange(const QByteArray& address, const curl_slist* headers, bool followRedirects);
-    HttpAnswer receive(const QByteArray& address, const curl_slist* headers,
-                       Clock::time_point deadline);
-
-    HttpSettings settings_;
-    CurlEasy easy_;
-    bool clientCertificateRequested_ = false; // set from the TLS handshake
-    bool startFresh_ = false;                 // after a failure, open a new connection
+    struct Session; // the libcurl handle and what it keeps between exchanges
+    std::unique_ptr<Session> session_;
 };

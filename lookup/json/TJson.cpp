@@ -11,16 +11,14 @@ namespace {
 // added between them.
 class LengthCounter {
 public:
-    void append(QChar) { ++compact_; }
-    void append(QStringView text) { compact_ += text.size(); }
-    void appendLineEnd() { added_ += 2; }
-    void appendBlanks(qsizetype count) { added_ += count; }
-    qsizetype compactLength() const { return compact_; }
-    qsizetype length() const { return compact_ + added_; }
+    void append(QChar) { ++length_; }
+    void append(QStringView text) { length_ += text.size(); }
+    void appendLineEnd() { length_ += 2; }
+    void appendBlanks(qsizetype count) { length_ += count; }
+    qsizetype length() const { return length_; }
 
 private:
-    qsizetype compact_ = 0;
-    qsizetype added_ = 0;
+    qsizetype length_ = 0;
 };
 
 // Writes into a text already sized by LengthCounter.
@@ -51,8 +49,8 @@ QString TJson::Format(const JsonValue* value)
     LengthCounter counter;
     JsonLayout<LengthCounter> counting(counter);
     value->writeCompact(counting);
-    if (counter.length() > AlwaysAllowed && counter.length() > MaxGrowth * counter.compactLength())
-        throw JsonFormatError("JSON value nests too deeply to be formatted");
+    if (counter.length() > MaxLength)
+        throw JsonFormatError("The records are too long to be laid out.");
 
     QString text(counter.length(), Qt::Uninitialized);
     TextWriter writer(text.data());

@@ -8,10 +8,10 @@
 
 class TJson {
 public:
-    // Throws JsonFormatError when `value` is nullptr, and when deep nesting would make the text
-    // more than MaxGrowth times as long as the compact form (and longer than AlwaysAllowed).
+    // Throws JsonFormatError when `value` is nullptr, and when the text would be longer than
+    // MaxLength characters (only a value built to blow up its indentation gets there from an
+    // answer under the body bound); the length is counted before any of the text is built.
     static QString Format(const JsonValue* value);
 
-    static constexpr qsizetype MaxGrowth = 16;
-    static constexpr qsizetype AlwaysAllowed = qsizetype(1) << 20;
+    static constexpr qsizetype MaxLength = qsizetype(64) << 20;
 };

@@ -1,0 +1,50 @@
+#pragma once
+// The online lookup of one taxpayer number, as the lookup service speaks it: a GET of
+// "http://" + host + "/?json=1&q=" + number with the access key as parameter "key"
+// (a host that starts with "http://" or "https://" brings its own scheme), the
+// "records" member of the JSON answer laid out as the records text, and the six
+// details cut out of that text. One object keeps one connection and one cookie store;
+// use it from one thread at a time.
+
+#include "DetailPattern.h"
+#include "ExtrairDetalhe.h"
+#include "HttpSettings.h"
+#include "TRESTClient.h"
+#include "TRESTRequest.h"
+#include "TRESTResponse.h"
+
+#include <QString>
+#include <array>
+
+struct LookupResult {
+    QString recordsText;
+    // The extraction of each detail in the order of ResponseKeys: fiscal name,
+    // address, locality, e-mail, telephone, web site.
+    std::array<DetailExtraction, 6> details;
+};
+
+class NifLookup {
+public:
+    // Throws ERESTException("Error obtaining session handle") when the HTTP layer
+    // cannot be set up.
+    NifLookup(const QString& host, const QString& accessKey, const HttpSettings& http = {});
+
+    // Makes the address for `number` the base address of the next request.
+    // Throws ERESTException("Host field is empty") when that address has no host.
+    void setAddressFor(const QString& number);
+
+    // Sends the request for `number` and returns the records text and the details;
+    // blocks until the exchange has ended. Throws a std::exception whose message says
+    // what failed (never holding the access key): ERESTException from the request,
+    // or a plain sentence when the answer holds no records or they cannot be laid out.
+    LookupResult lookUp(const QString& number);
+
+    const TRESTClient& client() const { return RESTClient; }
+
+private:
+    const QString addressPrefix; // scheme, host and the query up to the number
+    TRESTClient RESTClient;
+    TRESTResponse RESTResponse;
+    TRESTRequest RESTRequest;
+    std::array<DetailPattern, 6> patterns;
+};
