@@ -221,8 +221,6 @@ class AccessKeyWindowTest : public AccessKeyTest {
 protected:
     void SetUp() override
     {
-        if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
         AccessKeyTest::SetUp();
         recorder.emplace();
     }

@@ -100,8 +100,6 @@ protected:
 
     void SetUp() override
     {
-        if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
         recorder.emplace();
         ASSERT_FALSE(ExampleAnswerBody().isEmpty());
     }
@@ -195,8 +193,6 @@ class HttpsTest : public HostileServerFixture, public testing::TestWithParam<Htt
 protected:
     void SetUp() override
     {
-        if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
         recorder.emplace();
         ASSERT_TRUE(files.isValid());
         ASSERT_TRUE(certificate.made())

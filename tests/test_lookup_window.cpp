@@ -23,8 +23,6 @@ class LookupWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
         recorder.emplace();
         ASSERT_FALSE(ExampleAnswerBody().isEmpty());
     }

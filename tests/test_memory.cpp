@@ -55,9 +55,6 @@ struct Snapshot {
 
 TEST(MemoryTest, AThousandLookupsInOneWindowDoNotGrowTheProcess)
 {
-    if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-
     LoopbackServer server(RoundAnswers, LoopbackServer::WhenDone::Cycle);
     WindowDriver driver({QStringLiteral("127.0.0.1:%1").arg(server.port()),
                          QStringLiteral("0123456789abcdef0123456789abcdef")},

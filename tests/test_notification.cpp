@@ -3,7 +3,9 @@
 #include "NotificationRemovalRefusingBackEnd.h"
 #include "TTrayIcon.h"
 
+#include <QDBusConnectionInterface>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -17,6 +19,7 @@ void PrintTo(const QString& text, std::ostream* out)
 
 namespace {
 
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Title = QStringLiteral("Nifcheck");
 const QString Notice = QStringLiteral("Impossivel de Obter Dados Online!");
 
@@ -44,25 +47,9 @@ void showNotice(TTrayIcon& icon, const QString& text)
     icon.setVisible(false);
 }
 
-// Runs only on a session bus where no other notification service would
-// receive the test's notices (the test run starts one with dbus-run-session).
-class NotificationTest : public testing::Test {
+class RecordedNotificationTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-    }
-};
-
-class RecordedNotificationTest : public NotificationTest {
-protected:
-    void SetUp() override
-    {
-        NotificationTest::SetUp();
-        if (!IsSkipped())
-            recorder.emplace();
-    }
+    void SetUp() override { recorder.emplace(); }
     std::optional<NotificationRecorder> recorder;
 };
 
@@ -149,13 +136,18 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{QString(125, u't') + Smiley, QString(253, u'b') + Smiley,
                  QString(125, u't') + Smiley, QString(253, u'b') + Smiley}));
 
-TEST_F(NotificationTest, WithoutServiceTheNoticeIsSkipped)
+TEST(NotificationTest, WithoutServiceTheNoticeIsSkipped)
 {
     {
         TTrayIcon icon(Title, cornerIcon());
         EXPECT_NO_THROW(showNotice(icon, Notice));
         EXPECT_FALSE(icon.isVisible());
     }
+    // Nothing takes the notice, not even a notification daemon that the machine
+    // has installed: the tests' bus starts no service on demand.
+    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return bus->isServiceRegistered(Service).value(); }, 1000));
+    EXPECT_FALSE(bus->activatableServiceNames().value().contains(Service));
     // A service that starts afterwards receives nothing left over.
     NotificationRecorder recorder;
     ASSERT_TRUE(recorder.waitForDelivery());

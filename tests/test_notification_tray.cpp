@@ -6,7 +6,6 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
@@ -70,13 +69,6 @@ std::optional<QString> toolTipTitle(const QString& service)
 
 TEST(NotificationTrayTest, IconShowsTheTitleAndGoesWhileTheNoticeStays)
 {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        GTEST_SKIP() << "no session bus; run the tests under dbus-run-session";
-    if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")) ||
-        bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")))
-        GTEST_SKIP() << "a desktop already runs on this session bus; "
-                        "run the tests under dbus-run-session";
     NotificationTrayHost tray;
     NotificationRecorder recorder;
     if (!QSystemTrayIcon::isSystemTrayAvailable())

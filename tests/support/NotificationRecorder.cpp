@@ -1,7 +1,6 @@
 #include "NotificationRecorder.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
 #include <QTest>
 
@@ -94,17 +93,6 @@ QString NotificationRecorder::GetServerInformation(QString& vendor, QString& ver
     version = QStringLiteral("1.0");
     specVersion = QStringLiteral("1.2");
     return QStringLiteral("notification recorder");
-}
-
-QString NotificationRecorder::unavailableReason()
-{
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return QStringLiteral("no session bus; run the tests under dbus-run-session");
-    if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")))
-        return QStringLiteral("a notification service already runs on this session bus; "
-                              "run the tests under dbus-run-session");
-    return {};
 }
 
 QStringList NotificationRecorder::summaries() const

@@ -1,9 +1,10 @@
 #pragma once
 // A desktop notification service for tests: on a connection of its own to the
-// session bus it owns org.freedesktop.Notifications and records every Notify
-// call. Calls are handled by the event loop of the thread that made it, so a
-// test reads them after waitForDelivery(). Construct it after the
-// QCoreApplication; it throws std::runtime_error when it cannot own the name.
+// session bus (the test program's private one) it owns
+// org.freedesktop.Notifications and records every Notify call. Calls are handled
+// by the event loop of the thread that made it, so a test reads them after
+// waitForDelivery(). Construct it after the QCoreApplication; it throws
+// std::runtime_error when it cannot own the name.
 
 #include "NotificationRecord.h"
 
@@ -19,11 +20,6 @@ class NotificationRecorder : public QObject {
 public:
     NotificationRecorder();
     ~NotificationRecorder() override;
-
-    // Why no recorder can run here: no session bus, or another notification
-    // service owns the name (tests then skip, so that a developer's desktop never
-    // gets their notices). Empty when one can run.
-    static QString unavailableReason();
 
     // Waits at most `timeout` until every call sent before it on this process's
     // session bus connection has been recorded; false when the time ran out.
