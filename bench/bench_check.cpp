@@ -22,4 +22,19 @@ void BM_ValidarNIF(benchmark::State& state)
 }
 BENCHMARK(BM_ValidarNIF);
 
+// The same texts as bytes, as the command line reads them.
+constexpr std::array<std::string_view, 8> ByteTexts = {
+    "123456789", "123456780", "500000000", "300000006",
+    "450000001", "012345679", "12345 789", "99999999\xef\xbc\x99",
+};
+
+void BM_ValidarNIF_Bytes(benchmark::State& state)
+{
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ValidarNIF(ByteTexts[i++ % ByteTexts.size()]));
+    }
+}
+BENCHMARK(BM_ValidarNIF_Bytes);
+
 } // namespace

@@ -1,0 +1,119 @@
+#include "CheckCommand.h"
+
+#include "Diagnostics.h"
+#include "FileDescriptor.h"
+#include "IoError.h"
+#include "LineChecker.h"
+#include "LineReader.h"
+#include "OutputBuffer.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+namespace {
+
+constexpr int ExitAllValid = 0;
+constexpr int ExitSomeInvalid = 1;
+
+void checkStream(int fd, const std::string& name, LineChecker& checker, OutputBuffer& output)
+{
+    // What is judged so far is written before waiting for more input, so that a terminal or
+    // a co-process sees each verdict as soon as its line is complete.
+    LineReader reader(fd, name, LineChecker::LongestCompactLine, [&output] { output.flush(); });
+    checker.checkLines(reader);
+}
+
+void checkFile(const QString& path, LineChecker& checker, OutputBuffer& output)
+{
+    const std::string name = path.toLocal8Bit().toStdString();
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        throw IoError("cannot open " + name, errno);
+    checkStream(file.get(), name, checker, output);
+}
+
+} // namespace
+
+int runCheck(const SubcommandArguments& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Checks Portuguese taxpayer numbers (NIF): those given as arguments,\n"
+                       "else one per line from standard input or --file. Prints each input as\n"
+                       "read, a TAB and \"valid\" or \"invalid\".\n"
+                       "Exit status: 0 when all are valid, 1 when one is not, 2 on an error."));
+    const QCommandLineOption help = helpOption();
+    const QCommandLineOption compactOption(
+        QStringLiteral("compact"),
+        QStringLiteral("Accept written forms such as \"PT 500.000.000\": ignore blanks, '-' "
+                       "and '.', white space at both ends and a leading PT."));
+    const QCommandLineOption onlyValidOption(QStringLiteral("only-valid"),
+                                             QStringLiteral("Print only the valid lines."));
+    const QCommandLineOption onlyInvalidOption(QStringLiteral("only-invalid"),
+                                               QStringLiteral("Print only the invalid lines."));
+    const QCommandLineOption countOption(
+        QStringLiteral("count"),
+        QStringLiteral("Print only the counts: \"valid<TAB>N\" and \"invalid<TAB>M\"."));
+    const QCommandLineOption fileOption(QStringLiteral("file"),
+                                        QStringLiteral("Read the numbers from PATH, one per line."),
+                                        QStringLiteral("PATH"));
+    parser.addOptions(
+        {help, compactOption, onlyValidOption, onlyInvalidOption, countOption, fileOption});
+    parser.addPositionalArgument(
+        QStringLiteral("NIF"),
+        QStringLiteral("Numbers to check; without any, they are read from standard input."),
+        QStringLiteral("[NIF ...]"));
+
+    if (!parser.parse(arguments.texts()))
+        return fail(parser.errorText());
+    if (parser.isSet(help))
+        return printHelp(parser, arguments.name());
+    const QStringList numbers = parser.positionalArguments();
+    if (parser.isSet(onlyValidOption) + parser.isSet(onlyInvalidOption) +
+            parser.isSet(countOption) >
+        1)
+        return fail(QStringLiteral("use only one of --only-valid, --only-invalid and --count"));
+    if (parser.values(fileOption).size() > 1)
+        return fail(QStringLiteral("--file is given more than once"));
+    if (parser.isSet(fileOption) && !numbers.isEmpty())
+        return fail(QStringLiteral("give numbers as arguments or --file, not both"));
+
+    CheckOptions options;
+    options.compact = parser.isSet(compactOption);
+    if (parser.isSet(onlyValidOption))
+        options.report = CheckOptions::Report::OnlyValid;
+    else if (parser.isSet(onlyInvalidOption))
+        options.report = CheckOptions::Report::OnlyInvalid;
+    else if (parser.isSet(countOption))
+        options.report = CheckOptions::Report::Counts;
+
+    OutputBuffer output(STDOUT_FILENO);
+    LineChecker checker(options, output);
+    try {
+        if (!numbers.isEmpty()) {
+            for (const std::string_view number : arguments.bytesOf(numbers))
+                checker.checkLine(number);
+        } else if (parser.isSet(fileOption)) {
+            checkFile(parser.value(fileOption), checker, output);
+        } else {
+            checkStream(STDIN_FILENO, "standard input", checker, output);
+        }
+        checker.finish();
+        output.flush();
+    } catch (const IoError& error) {
+        // After a read error the verdicts of the lines read so far are still written; after
+        // a write error nothing is left to write.
+        try {
+            output.flush();
+        } catch (const IoError&) {
+        }
+        return error.report();
+    }
+    return checker.allValid() ? ExitAllValid : ExitSomeInvalid;
+}

@@ -1,0 +1,52 @@
+#include "Diagnostics.h"
+
+#include "IoError.h"
+#include "OutputBuffer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+int fail(const QString& message)
+{
+    QString line = QStringLiteral("nifcheck-cli: ") + message;
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    }
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    return ExitFailure;
+}
+
+int printText(const QString& text)
+{
+    try {
+        OutputBuffer output(STDOUT_FILENO);
+        const QByteArray bytes = text.toLocal8Bit();
+        output.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        output.flush();
+        return 0;
+    } catch (const IoError& error) {
+        return error.report();
+    }
+}
+
+QCommandLineOption helpOption()
+{
+    return QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                              QStringLiteral("Show this help."));
+}
+
+int printHelp(const QCommandLineParser& parser, const QString& commandName)
+{
+    // The parser names the program by the path it was started with.
+    QString help = parser.helpText();
+    const QString usage = QStringLiteral("Usage: ");
+    const QString startedAs = usage + QCoreApplication::arguments().constFirst();
+    if (help.startsWith(startedAs))
+        help.replace(0, startedAs.size(), usage + commandName);
+    return printText(help);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// What every subcommand shares for its ending: the exit status of a failure and the
+// one-line message on standard error, and printing a text on standard output.
+
+#include <QCommandLineOption>
+#include <QString>
+
+class QCommandLineParser;
+
+// A usage error, unreadable input or output that could not be written.
+constexpr int ExitFailure = 2;
+
+// Prints "nifcheck-cli: <message>" as one line on standard error (control characters
+// become '?') and returns ExitFailure.
+int fail(const QString& message);
+
+// Prints `text` on standard output: 0 when written, else the failure of a write.
+int printText(const QString& text);
+
+// The -h, --help option that every parser adds.
+QCommandLineOption helpOption();
+
+// Prints the parser's help, its usage line starting with `commandName`.
+int printHelp(const QCommandLineParser& parser, const QString& commandName);

@@ -1,0 +1,81 @@
+#pragma once
+// Lines of a byte stream (a file or standard input), read with large read(2) calls into one
+// buffer of bounded size. A line ends at LF or CR LF; the last line may have no line end.
+// Lines that fit the buffer come whole; a longer line comes in pieces, so that memory stays
+// bounded whatever the input.
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class LineReader {
+public:
+    // Reads `fd` (not owned). Each line of up to `longestWholeLine` bytes comes whole; a
+    // longer one may come in pieces. `name` completes the message of a read error
+    // ("cannot read <name>"). `beforeRead` runs before each read(2), which may wait.
+    LineReader(int fd, std::string name, std::size_t longestWholeLine,
+               std::function<void()> beforeRead);
+
+    // Reads to the end of the input, in order calling onLine(bytes) for each whole line and
+    // onLongLinePiece(bytes, endsLine) for each piece of a longer line, all without their
+    // line ends. The bytes are valid during the call only. Throws IoError when a read fails.
+    template <typename OnLine, typename OnLongLinePiece>
+    void readLines(OnLine&& onLine, OnLongLinePiece&& onLongLinePiece)
+    {
+        for (;;) {
+            const char* const end = buffer_.get() + end_;
+            const char* line = buffer_.get() + begin_;
+            const char* searchFrom = buffer_.get() + scanned_;
+            while (const void* found = std::memchr(searchFrom, '\n', end - searchFrom)) {
+                const char* const lineFeed = static_cast<const char*>(found);
+                const std::size_t length = lineFeed - line;
+                const std::string_view bytes(line, length - (length > 0 && lineFeed[-1] == '\r'));
+                if (inLongLine_) {
+                    inLongLine_ = false;
+                    onLongLinePiece(bytes, true);
+                } else {
+                    onLine(bytes);
+                }
+                line = searchFrom = lineFeed + 1;
+            }
+            begin_ = line - buffer_.get();
+            scanned_ = end_;
+
+            if (atEnd_) {
+                // The last line, without a line end; a lone CR is part of it.
+                const std::string_view rest(line, end - line);
+                if (inLongLine_)
+                    onLongLinePiece(rest, true);
+                else if (!rest.empty())
+                    onLine(rest);
+                return;
+            }
+            if (end_ - begin_ == capacity_) {
+                // A full buffer and no line end: a piece of a long line, less a last CR
+                // that may start a CR LF.
+                const std::size_t length = capacity_ - (end[-1] == '\r');
+                inLongLine_ = true;
+                onLongLinePiece(std::string_view(line, length), false);
+                begin_ += length;
+            }
+            read();
+        }
+    }
+
+private:
+    // Moves the unread bytes to the start of the buffer and reads after them.
+    void read();
+
+    int fd_;
+    std::string name_;
+    std::size_t capacity_;
+    std::function<void()> beforeRead_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0;   // start of the unread bytes
+    std::size_t scanned_ = 0; // the unread bytes before this hold no LF
+    std::size_t end_ = 0;     // end of the bytes read
+    bool inLongLine_ = false; // whether a piece of a line that goes on was handed over
+    bool atEnd_ = false;
+};
