@@ -9,9 +9,11 @@
 #include "Settings.h"
 
 #include <QCommandLineParser>
+#include <QStringDecoder>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -31,15 +33,13 @@ QString textOf(std::string_view bytes)
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
-// `bytes` without a character cut off at its end.
-std::string_view withoutCutCharacter(std::string_view bytes)
+// The text of the first LongestLine bytes of a long line; a character cut off at the end
+// is left out.
+QString startOf(std::string_view piece)
 {
-    std::size_t end = bytes.size();
-    while (end > 0 && (static_cast<unsigned char>(bytes[end - 1]) & 0xC0) == 0x80)
-        --end;
-    if (end > 0 && static_cast<unsigned char>(bytes[end - 1]) >= 0xC0)
-        --end;
-    return bytes.substr(0, end);
+    // The decoder keeps an unfinished character for the bytes that would follow.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return decoder(QByteArrayView(piece.data(), qsizetype(std::min(piece.size(), LongestLine))));
 }
 
 void lookUpLines(LookupBatch& batch)
@@ -50,7 +50,7 @@ void lookUpLines(LookupBatch& batch)
     reader.readLines([&batch](std::string_view line) { batch.add(textOf(line)); },
                      [&](std::string_view piece, bool endsLine) {
                          if (!inLongLine)
-                             longLine = textOf(withoutCutCharacter(piece.substr(0, LongestLine)));
+                             longLine = startOf(piece);
                          inLongLine = !endsLine;
                          if (endsLine)
                              batch.add(longLine);
