@@ -1,0 +1,199 @@
+// Throughput, memory and start-up time of the real nifcheck-cli executable:
+//   cli_bench [path of nifcheck-cli]
+// Generates a file of ten million numbers (valid and invalid mixed, 9 to 11 bytes a line),
+// checks it with --count and printing every verdict to /dev/null (best of five runs), reads
+// the peak resident size of small and large runs, and times `check 123456789` from start
+// to exit.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct RunResult {
+    double seconds;
+    long peakRssKiB;
+};
+
+// Runs the program with standard input from `inputFd` (or /dev/null) and standard output to
+// /dev/null; `feed` writes to the child's standard input when given.
+RunResult run(const std::string& program, std::vector<std::string> arguments, int inputFd = -1,
+              const std::function<void(int)>& feed = {})
+{
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int pipeEnds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (feed) {
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+            std::exit(1);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+    } else if (inputFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+
+    const Clock::time_point start = Clock::now();
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        std::perror(program.c_str());
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (feed) {
+        ::close(pipeEnds[0]);
+        feed(pipeEnds[1]);
+        ::close(pipeEnds[1]);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        std::fprintf(stderr, "%s failed (status %d)\n", program.c_str(), status);
+        std::exit(1);
+    }
+    return {seconds, usage.ru_maxrss};
+}
+
+// Ten million lines: 60% valid numbers, 25% with a wrong check digit, 10% with a digit too
+// many, 5% valid ones ending in CR LF. Written a block at a time, so that this program stays
+// small: a child's peak resident size counts the parent's too until it starts the program.
+std::uintmax_t writeNumbers(const std::filesystem::path& path)
+{
+    std::ofstream file(path, std::ios::binary);
+    std::mt19937 random(20240601);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> percent(0, 99);
+    const char firstDigits[] = "1235689";
+    std::string text;
+    for (int line = 0; line < 10'000'000; ++line) {
+        char number[9];
+        number[0] = firstDigits[random() % 7];
+        int sum = 9 * (number[0] - '0');
+        for (int i = 1; i < 8; ++i) {
+            number[i] = char('0' + digit(random));
+            sum += (9 - i) * (number[i] - '0');
+        }
+        const int check = 11 - sum % 11;
+        number[8] = char('0' + (check >= 10 ? 0 : check));
+        const int kind = percent(random);
+        if (kind >= 60 && kind < 85)
+            number[8] = char('0' + (number[8] - '0' + 1) % 10);
+        text.append(number, 9);
+        if (kind >= 85 && kind < 95)
+            text += char('0' + digit(random));
+        text += kind >= 95 ? "\r\n" : "\n";
+        if (text.size() >= (std::size_t(1) << 20)) {
+            file << text;
+            text.clear();
+        }
+    }
+    file << text;
+    file.close();
+    return std::filesystem::file_size(path);
+}
+
+double best(int runs, const std::function<double()>& measure)
+{
+    double fastest = 1e9;
+    for (int i = 0; i < runs; ++i)
+        fastest = std::min(fastest, measure());
+    return fastest;
+}
+
+// Writes one line of `size` bytes without a line end to `fd`.
+void writeLongLine(int fd, std::size_t size)
+{
+    const std::string chunk(std::size_t(1) << 20, '7');
+    for (std::size_t written = 0; written < size; written += chunk.size()) {
+        if (::write(fd, chunk.data(), std::min(chunk.size(), size - written)) < 0)
+            return;
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::string program = argc > 1 ? argv[1] : NIFCHECK_CLI;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("nifcheck-cli-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path numbers = folder / "numbers.txt";
+
+    std::printf("generating ten million numbers...\n");
+    const double megabytes = double(writeNumbers(numbers)) / 1e6;
+    std::printf("file: %.1f MB\n\n", megabytes);
+
+    // Read once so that every run finds the file in the page cache.
+    run(program, {"check", "--count", "--file", numbers});
+    for (const auto& [name, options] :
+         {std::pair{"--count", std::vector<std::string>{"--count"}},
+          std::pair{"every verdict", std::vector<std::string>{}},
+          std::pair{"--compact --count", std::vector<std::string>{"--compact", "--count"}}}) {
+        std::vector<std::string> arguments{"check"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"--file", numbers});
+        const double seconds = best(5, [&] { return run(program, arguments).seconds; });
+        std::printf("%-20s %7.0f MB/s  (%.3f s)\n", name, megabytes / seconds, seconds);
+    }
+    const int input = ::open(numbers.c_str(), O_RDONLY | O_CLOEXEC);
+    const double seconds = best(5, [&] {
+        ::lseek(input, 0, SEEK_SET);
+        return run(program, {"check", "--count"}, input).seconds;
+    });
+    ::close(input);
+    std::printf("%-20s %7.0f MB/s  (%.3f s)\n\n", "--count, stdin", megabytes / seconds, seconds);
+
+    std::printf("peak resident size\n");
+    std::printf("  one number:           %6.1f MiB\n",
+                run(program, {"check", "123456789"}).peakRssKiB / 1024.0);
+    std::printf("  ten million numbers:  %6.1f MiB\n",
+                run(program, {"check", "--file", numbers}).peakRssKiB / 1024.0);
+    std::printf("  a 256 MiB line, pipe: %6.1f MiB\n\n", run(program, {"check"}, -1,
+                                                             [](int fd) {
+                                                                 writeLongLine(fd, std::size_t(256)
+                                                                                       << 20);
+                                                             }).peakRssKiB /
+                                                             1024.0);
+
+    constexpr int StartRuns = 200;
+    std::vector<double> times;
+    for (int i = 0; i < StartRuns; ++i)
+        times.push_back(run(program, {"check", "123456789"}).seconds * 1000);
+    std::sort(times.begin(), times.end());
+    double sum = 0;
+    for (double time : times)
+        sum += time;
+    std::printf("check 123456789, start to exit (%d runs): median %.2f ms, mean %.2f ms, "
+                "min %.2f ms, max %.2f ms\n",
+                StartRuns, times[StartRuns / 2], sum / StartRuns, times.front(), times.back());
+
+    std::filesystem::remove_all(folder);
+    return 0;
+}

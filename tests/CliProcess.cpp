@@ -1,0 +1,159 @@
+#include "CliProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+
+namespace {
+
+// Both ends of a pipe, closed when this goes away.
+struct Pipe {
+    int read = -1;
+    int write = -1;
+
+    Pipe()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe2 failed");
+        read = ends[0];
+        write = ends[1];
+    }
+    ~Pipe()
+    {
+        closeRead();
+        closeWrite();
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    void closeRead() { closeEnd(read); }
+    void closeWrite() { closeEnd(write); }
+
+private:
+    static void closeEnd(int& fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+void setNonBlocking(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void execChild(const CliRun& run, const Pipe& in, const Pipe& out, const Pipe& err,
+                            char* const* argv)
+{
+    ::dup2(run.inputFd >= 0 ? run.inputFd : in.read, STDIN_FILENO);
+    ::dup2(run.outputFd >= 0 ? run.outputFd : out.write, STDOUT_FILENO);
+    ::dup2(run.errorFd >= 0 ? run.errorFd : err.write, STDERR_FILENO);
+    // The test ignores SIGPIPE; the program starts as a shell would start it.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::execv(NIFCHECK_CLI, argv);
+    ::_exit(127);
+}
+
+} // namespace
+
+CliOutcome runCli(const CliRun& run)
+{
+    // A child that stops reading must not kill the test with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    std::vector<std::string> arguments{NIFCHECK_CLI};
+    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    Pipe in, out, err;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0)
+        execChild(run, in, out, err, argv.data());
+    in.closeRead();
+    out.closeWrite();
+    err.closeWrite();
+    if (run.inputFd >= 0 || !run.input)
+        in.closeWrite();
+    if (run.outputFd >= 0)
+        out.closeRead();
+    for (int fd : {in.write, out.read, err.read}) {
+        if (fd >= 0)
+            setNonBlocking(fd);
+    }
+
+    CliOutcome outcome;
+    std::string_view pending; // input taken from `input` and not yet written
+    const auto deadline = std::chrono::steady_clock::now() + run.deadline;
+    char chunk[65536];
+    while (out.read >= 0 || err.read >= 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (in.write >= 0 && pending.empty()) {
+            pending = run.input();
+            if (pending.empty())
+                in.closeWrite();
+        }
+        pollfd fds[3] = {{in.write, POLLOUT, 0}, {out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
+        if (::poll(fds, 3, 100) < 0 && errno != EINTR)
+            throw std::runtime_error("poll failed");
+        if (fds[0].revents) {
+            const ssize_t written = ::write(in.write, pending.data(), pending.size());
+            if (written > 0)
+                pending.remove_prefix(std::size_t(written));
+            else if (errno != EAGAIN)
+                in.closeWrite(); // the child no longer reads
+        }
+        for (const auto& [index, pipe] : {std::pair{1, &out}, std::pair{2, &err}}) {
+            if (!fds[index].revents)
+                continue;
+            const ssize_t count = ::read(pipe->read, chunk, sizeof chunk);
+            if (count > 0) {
+                const std::string_view bytes(chunk, std::size_t(count));
+                if (index == 2)
+                    outcome.err += bytes;
+                else if (run.output)
+                    run.output(bytes);
+                else
+                    outcome.out += bytes;
+            } else if (count == 0 || errno != EAGAIN) {
+                pipe->closeRead();
+            }
+        }
+    }
+    in.closeWrite();
+
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    outcome.exited = WIFEXITED(status);
+    outcome.status = outcome.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    outcome.peakRssKiB = usage.ru_maxrss;
+    return outcome;
+}
+
+CliOutcome runCli(std::vector<std::string> arguments, std::string input)
+{
+    bool given = false;
+    CliRun run{.arguments = std::move(arguments), .input = [&input, &given] {
+                   const std::string_view bytes = given ? std::string_view() : input;
+                   given = true;
+                   return bytes;
+               }};
+    return runCli(run);
+}
