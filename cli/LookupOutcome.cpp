@@ -17,8 +17,13 @@ QString statusName(LookupOutcome::Status status)
     return {};
 }
 
-void appendTsvField(QString& line, QStringView text)
+enum class Escaping { Tsv, Json };
+
+// `text` with backslash, TAB, LF and CR written \\, \t, \n and \r; for JSON also the double
+// quote written \" and the other control characters \u00XX.
+void appendEscaped(QString& line, QStringView text, Escaping escaping)
 {
+    const bool json = escaping == Escaping::Json;
     for (const QChar c : text) {
         switch (c.unicode()) {
         case u'\\':
@@ -33,8 +38,14 @@ void appendTsvField(QString& line, QStringView text)
         case u'\r':
             line += QLatin1StringView("\\r");
             break;
+        case u'"':
+            line += json ? QLatin1StringView("\\\"") : QLatin1StringView("\"");
+            break;
         default:
-            line += c;
+            if (json && c.unicode() < 0x20)
+                line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                line += c;
         }
     }
 }
@@ -42,30 +53,7 @@ void appendTsvField(QString& line, QStringView text)
 void appendJsonString(QString& line, QStringView text)
 {
     line += u'"';
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"':
-            line += QLatin1StringView("\\\"");
-            break;
-        case u'\\':
-            line += QLatin1StringView("\\\\");
-            break;
-        case u'\n':
-            line += QLatin1StringView("\\n");
-            break;
-        case u'\r':
-            line += QLatin1StringView("\\r");
-            break;
-        case u'\t':
-            line += QLatin1StringView("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                line += c;
-        }
-    }
+    appendEscaped(line, text, Escaping::Json);
     line += u'"';
 }
 
@@ -82,16 +70,16 @@ void appendJsonMember(QString& line, QStringView name, QStringView value)
 QByteArray tsvLine(const QString& number, const LookupOutcome& outcome)
 {
     QString line;
-    appendTsvField(line, number);
+    appendEscaped(line, number, Escaping::Tsv);
     line += u'\t' + statusName(outcome.status);
     if (outcome.status == LookupOutcome::Status::Ok) {
         for (const QString& detail : outcome.details) {
             line += u'\t';
-            appendTsvField(line, detail);
+            appendEscaped(line, detail, Escaping::Tsv);
         }
     } else if (outcome.status == LookupOutcome::Status::Failed) {
         line += u'\t';
-        appendTsvField(line, outcome.error);
+        appendEscaped(line, outcome.error, Escaping::Tsv);
     }
     line += u'\n';
     return line.toUtf8();
