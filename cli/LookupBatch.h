@@ -4,7 +4,7 @@
 // connection), and a number that came before is not looked up again. The line of each
 // number is printed as soon as it and every line before it are done, so the output keeps
 // the input order and streams. At most MaxUnprinted numbers wait to be printed: add()
-// waits for room.
+// waits for room. The outcome of every number looked up is kept to answer its repeats.
 
 #include "IoError.h"
 #include "LookupOutcome.h"
