@@ -2,8 +2,9 @@
 # Builds the Debian package, unpacks it into a scratch root and checks what a
 # desktop gets from it: the files in their standard places, icons of the right
 # size in 32-bit colour, links to the Tahoma font, a consistent AppStream tree,
-# and an installed program that starts and shows its window on the X server
-# named by DISPLAY.
+# an installed command line that checks numbers without a display, and an
+# installed program that starts and shows its window on the X server named by
+# DISPLAY.
 #
 # Usage: test_packaging.sh <cpack> <CPackConfig.cmake>
 set -euo pipefail
@@ -47,6 +48,29 @@ for file in usr/share/icons/hicolor/scalable/apps/nifcheck.svg \
     [[ -f $root/$file ]] || fail "$file is not installed"
 done
 [[ -x $root/usr/bin/nifcheck ]] || fail "usr/bin/nifcheck is not installed as an executable"
+[[ -x $root/usr/bin/nifcheck-cli ]] || fail "usr/bin/nifcheck-cli is not installed as an executable"
+
+# The manual page of nifcheck-cli, compressed, with its version.
+manual=$root/usr/share/man/man1/nifcheck-cli.1.gz
+[[ -f $manual ]] || fail "usr/share/man/man1/nifcheck-cli.1.gz is not installed"
+manual_text=$(zcat "$manual") || fail "the manual page is not a valid gzip file"
+grep -q '^\.TH NIFCHECK-CLI 1 .*"nifcheck 1\.0\.0\.0"' <<<"$manual_text" ||
+    fail "the manual page lacks its title line with the version"
+for section in NAME SYNOPSIS DESCRIPTION SUBCOMMANDS OPTIONS EXAMPLES; do
+    grep -qx "\.SH $section" <<<"$manual_text" || fail "the manual page has no $section section"
+done
+grep -qx '\.SS check' <<<"$manual_text" || fail "the manual page does not describe check"
+
+# The installed command line needs QtCore only, and checks numbers with no display.
+needed=$(readelf -d "$root/usr/bin/nifcheck-cli" | grep -o 'Qt6[A-Za-z]*' | sort -u | tr '\n' ' ')
+[[ $needed == "Qt6Core " ]] || fail "nifcheck-cli links $needed instead of QtCore alone"
+verdicts=$(printf '123456789\r\nPT 500.000.000\n' |
+    env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/nifcheck-cli" check --compact) ||
+    fail "the installed nifcheck-cli did not find both numbers valid"
+[[ $verdicts == $'123456789\tvalid\nPT 500.000.000\tvalid' ]] ||
+    fail "the installed nifcheck-cli printed: $verdicts"
+[[ $("$root/usr/bin/nifcheck-cli" --version) == "nifcheck-cli 1.0.0.0" ]] ||
+    fail "the installed nifcheck-cli does not give its version"
 
 # The font links resolve to Tahoma, regular and bold.
 for font in tahoma.ttf:Regular tahomabd.ttf:Bold; do
