@@ -63,7 +63,9 @@ template <typename Char> bool isValidNif(std::basic_string_view<Char> text)
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < Weights.size(); ++i)
         sum += Weights[i] * digits[i];
-    return AllowedStartTable[10 * digits[0] + digits[1]] & (CheckDigitTable[sum] == digits[8]);
+    const bool allowedStart = AllowedStartTable[10 * digits[0] + digits[1]];
+    const bool rightCheckDigit = CheckDigitTable[sum] == digits[8];
+    return allowedStart && rightCheckDigit;
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 
 namespace {
 
@@ -75,9 +74,9 @@ int runCheck(const SubcommandArguments& arguments)
     if (parser.isSet(help))
         return printHelp(parser, arguments.name());
     const QStringList numbers = parser.positionalArguments();
-    if (parser.isSet(onlyValidOption) + parser.isSet(onlyInvalidOption) +
-            parser.isSet(countOption) >
-        1)
+    const int reports = int(parser.isSet(onlyValidOption)) + int(parser.isSet(onlyInvalidOption)) +
+                        int(parser.isSet(countOption));
+    if (reports > 1)
         return fail(QStringLiteral("use only one of --only-valid, --only-invalid and --count"));
     if (parser.values(fileOption).size() > 1)
         return fail(QStringLiteral("--file is given more than once"));

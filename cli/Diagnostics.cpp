@@ -12,7 +12,7 @@
 
 int fail(const QString& message)
 {
-    QString line = QStringLiteral("nifcheck-cli: ") + message;
+    QString line = QCoreApplication::applicationName() + QStringLiteral(": ") + message;
     for (QChar& c : line) {
         if (c.category() == QChar::Other_Control)
             c = u'?';

@@ -10,7 +10,7 @@ class QCommandLineParser;
 // A usage error, unreadable input or output that could not be written.
 constexpr int ExitFailure = 2;
 
-// Prints "nifcheck-cli: <message>" as one line on standard error (control characters
+// Prints "<program name>: <message>" as one line on standard error (control characters
 // become '?') and returns ExitFailure.
 int fail(const QString& message);
 

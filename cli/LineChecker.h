@@ -27,7 +27,7 @@ public:
 
     LineChecker(const CheckOptions& options, OutputBuffer& output);
 
-    // Throw IoError when the output cannot be written.
+    // Throws IoError when the output cannot be written.
     void checkLine(std::string_view line)
     {
         const bool valid = compact_ ? line.size() <= LongestCompactLine && isValidCompactNif(line)
