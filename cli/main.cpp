@@ -1,7 +1,9 @@
 // nifcheck-cli, the command-line companion of nifcheck: `nifcheck-cli SUBCOMMAND ...`.
 // Parses the options before the subcommand, then hands the rest to the subcommand.
 #include "CheckCommand.h"
+#include "ConfigCommand.h"
 #include "Diagnostics.h"
+#include "LookupCommand.h"
 #include "Subcommand.h"
 
 #include <QCommandLineParser>
@@ -14,6 +16,8 @@ namespace {
 // `nifcheck-cli help` lists the subcommands in this order.
 constexpr Subcommand Subcommands[] = {
     {"check", "Check numbers given as arguments, on standard input or in a file", runCheck},
+    {"lookup", "Look numbers up online with the window's settings", runLookup},
+    {"config", "Write the lookup host and the access key (read from standard input)", runConfig},
 };
 
 const QString ProgramName = QStringLiteral("nifcheck-cli");

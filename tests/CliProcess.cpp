@@ -56,7 +56,7 @@ void setNonBlocking(int fd)
 {
     ::dup2(run.inputFd >= 0 ? run.inputFd : in.read, STDIN_FILENO);
     ::dup2(run.outputFd >= 0 ? run.outputFd : out.write, STDOUT_FILENO);
-    ::dup2(err.write, STDERR_FILENO);
+    ::dup2(run.errorFd >= 0 ? run.errorFd : err.write, STDERR_FILENO);
     // The test ignores SIGPIPE; the program starts as a shell would start it.
     ::signal(SIGPIPE, SIG_DFL);
     ::execv(NIFCHECK_CLI, argv);

@@ -30,6 +30,10 @@ struct CliRun {
     std::function<void(std::string_view)> output = {};
     int outputFd = -1;
 
+    // Standard error: collected in CliOutcome::err, or the descriptor `errorFd` when it is
+    // set (not closed here).
+    int errorFd = -1;
+
     std::chrono::seconds deadline{120};
 };
 

@@ -351,13 +351,15 @@ INSTANTIATE_TEST_SUITE_P(
                     HelpCase{"Version", {"--version"}, "nifcheck-cli " NIFCHECK_VERSION, {}}),
     [](const testing::TestParamInfo<HelpCase>& info) { return info.param.name; });
 
-TEST(HelpTest, ListsOnlyCheckAndHelp)
+TEST(HelpTest, ListsTheSubcommands)
 {
     const std::string help = runCli({"help"}).out;
     const std::string list = help.substr(help.find("Subcommands:\n"));
     EXPECT_EQ(list.substr(0, list.find("\n\n")),
               "Subcommands:\n"
               "  check     Check numbers given as arguments, on standard input or in a file\n"
+              "  lookup    Look numbers up online with the window's settings\n"
+              "  config    Write the lookup host and the access key (read from standard input)\n"
               "  help      Show this help, or with a subcommand's name its help");
 }
 

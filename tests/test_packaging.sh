@@ -59,7 +59,10 @@ grep -q '^\.TH NIFCHECK-CLI 1 .*"nifcheck 1\.0\.0\.0"' <<<"$manual_text" ||
 for section in NAME SYNOPSIS DESCRIPTION SUBCOMMANDS OPTIONS EXAMPLES; do
     grep -qx "\.SH $section" <<<"$manual_text" || fail "the manual page has no $section section"
 done
-grep -qx '\.SS check' <<<"$manual_text" || fail "the manual page does not describe check"
+for subcommand in check lookup config; do
+    grep -qx "\.SS $subcommand" <<<"$manual_text" ||
+        fail "the manual page does not describe $subcommand"
+done
 
 # The installed command line needs QtCore only, and checks numbers with no display.
 needed=$(readelf -d "$root/usr/bin/nifcheck-cli" | grep -o 'Qt6[A-Za-z]*' | sort -u | tr '\n' ' ')

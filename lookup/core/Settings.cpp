@@ -5,12 +5,6 @@
 
 namespace {
 
-QString settingsFilePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/nifcheck/nifcheck.conf");
-}
-
 QString readSetting(const QSettings& file, const char* key, const char* environmentVariable)
 {
     if (qEnvironmentVariableIsSet(environmentVariable))
@@ -19,6 +13,12 @@ QString readSetting(const QSettings& file, const char* key, const char* environm
 }
 
 } // namespace
+
+QString settingsFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/nifcheck/nifcheck.conf");
+}
 
 Settings ReadSettings()
 {

@@ -12,3 +12,6 @@ struct Settings {
 };
 
 Settings ReadSettings();
+
+// The path of the settings file, whether or not it exists.
+QString settingsFilePath();

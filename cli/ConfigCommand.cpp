@@ -1,0 +1,112 @@
+#include "ConfigCommand.h"
+
+#include "Diagnostics.h"
+#include "IoError.h"
+#include "Settings.h"
+#include "SettingsWriter.h"
+#include "TerminalEchoOff.h"
+
+#include <QCommandLineParser>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr qsizetype AccessKeyLength = 32;
+// A longer line is read no further: it cannot be a key.
+constexpr std::size_t LongestKeyLine = 1024;
+
+bool isAccessKey(const QString& text)
+{
+    return text.size() == AccessKeyLength && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
+}
+
+// The first line of standard input without its line end; nothing when it is too long to
+// be a key. Asks for it, unseen, when standard input is a terminal. Reads no further than
+// the line. Throws IoError when the read fails.
+std::optional<QString> readKeyLine()
+{
+    const TerminalEchoOff echoOff(STDIN_FILENO);
+    if (echoOff.isTerminal())
+        std::fputs("Access key: ", stderr);
+    std::string line;
+    for (char c;;) {
+        const ssize_t count = ::read(STDIN_FILENO, &c, 1);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw IoError("cannot read standard input", errno);
+        if (count == 0 || c == '\n')
+            break;
+        if (line.size() == LongestKeyLine)
+            return std::nullopt;
+        line += c;
+    }
+    if (line.ends_with('\r'))
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+} // namespace
+
+int runConfig(const SubcommandArguments& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes the lookup host and the access key into the settings file that nifcheck\n"
+        "and nifcheck-cli read, keeping its other settings. The key (32 lowercase\n"
+        "hexadecimal characters) is read as one line from standard input.\n"
+        "Exit status: 0 when written, 2 on an error (the file is then left as it was)."));
+    const QCommandLineOption help = helpOption();
+    const QCommandLineOption hostOption(QStringLiteral("host"),
+                                        QStringLiteral("The lookup service's host (its "
+                                                       "scheme too when it speaks https)."),
+                                        QStringLiteral("HOST"));
+    const QCommandLineOption keyOption(
+        QStringLiteral("key-stdin"),
+        QStringLiteral("Read the access key from standard input, one line."));
+    parser.addOptions({help, hostOption, keyOption});
+
+    if (!parser.parse(arguments.texts()))
+        return fail(parser.errorText());
+    if (parser.isSet(help))
+        return printHelp(parser, arguments.name());
+    if (!parser.positionalArguments().isEmpty()) {
+        return fail(QStringLiteral(
+            "config takes no arguments; give the key on standard input with --key-stdin"));
+    }
+    if (!parser.isSet(hostOption) && !parser.isSet(keyOption))
+        return fail(QStringLiteral("give --host HOST, --key-stdin or both"));
+    if (parser.values(hostOption).size() > 1)
+        return fail(QStringLiteral("--host is given more than once"));
+
+    std::optional<QString> host;
+    if (parser.isSet(hostOption)) {
+        host = parser.value(hostOption);
+        if (host->trimmed().isEmpty())
+            return fail(QStringLiteral("the host is empty"));
+    }
+    std::optional<QString> accessKey;
+    if (parser.isSet(keyOption)) {
+        try {
+            accessKey = readKeyLine();
+        } catch (const IoError& error) {
+            return error.report();
+        }
+        if (!accessKey || !isAccessKey(*accessKey)) {
+            return fail(QStringLiteral(
+                "the access key must be 32 lowercase hexadecimal characters (0-9, a-f)"));
+        }
+    }
+    if (const std::optional<QString> failure = writeSettings(host, accessKey))
+        return fail(*failure);
+    return printText(QStringLiteral("Settings written to %1\n").arg(settingsFilePath()));
+}

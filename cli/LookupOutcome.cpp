@@ -1,0 +1,102 @@
+#include "LookupOutcome.h"
+
+#include "ResponseKeys.h"
+
+namespace {
+
+QString statusName(LookupOutcome::Status status)
+{
+    switch (status) {
+    case LookupOutcome::Status::Ok:
+        return QStringLiteral("ok");
+    case LookupOutcome::Status::Invalid:
+        return QStringLiteral("invalid");
+    case LookupOutcome::Status::Failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
+
+enum class Escaping { Tsv, Json };
+
+// `text` with backslash, TAB, LF and CR written \\, \t, \n and \r; for JSON also the double
+// quote written \" and the other control characters \u00XX.
+void appendEscaped(QString& line, QStringView text, Escaping escaping)
+{
+    const bool json = escaping == Escaping::Json;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            line += QLatin1StringView("\\\\");
+            break;
+        case u'\t':
+            line += QLatin1StringView("\\t");
+            break;
+        case u'\n':
+            line += QLatin1StringView("\\n");
+            break;
+        case u'\r':
+            line += QLatin1StringView("\\r");
+            break;
+        case u'"':
+            line += json ? QLatin1StringView("\\\"") : QLatin1StringView("\"");
+            break;
+        default:
+            if (json && c.unicode() < 0x20)
+                line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                line += c;
+        }
+    }
+}
+
+void appendJsonString(QString& line, QStringView text)
+{
+    line += u'"';
+    appendEscaped(line, text, Escaping::Json);
+    line += u'"';
+}
+
+void appendJsonMember(QString& line, QStringView name, QStringView value)
+{
+    line += u',';
+    appendJsonString(line, name);
+    line += u':';
+    appendJsonString(line, value);
+}
+
+} // namespace
+
+QByteArray tsvLine(const QString& number, const LookupOutcome& outcome)
+{
+    QString line;
+    appendEscaped(line, number, Escaping::Tsv);
+    line += u'\t' + statusName(outcome.status);
+    if (outcome.status == LookupOutcome::Status::Ok) {
+        for (const QString& detail : outcome.details) {
+            line += u'\t';
+            appendEscaped(line, detail, Escaping::Tsv);
+        }
+    } else if (outcome.status == LookupOutcome::Status::Failed) {
+        line += u'\t';
+        appendEscaped(line, outcome.error, Escaping::Tsv);
+    }
+    line += u'\n';
+    return line.toUtf8();
+}
+
+QByteArray jsonLine(const QString& number, const LookupOutcome& outcome)
+{
+    // Written by hand to keep the members in this order: nif and status first.
+    QString line = QStringLiteral("{\"nif\":");
+    appendJsonString(line, number);
+    appendJsonMember(line, u"status", statusName(outcome.status));
+    if (outcome.status == LookupOutcome::Status::Ok) {
+        for (std::size_t row = 0; row < ResponseKeys.size(); ++row)
+            appendJsonMember(line, ResponseKeys[row], outcome.details[row]);
+    } else if (outcome.status == LookupOutcome::Status::Failed) {
+        appendJsonMember(line, u"error", outcome.error);
+    }
+    line += QLatin1StringView("}\n");
+    return line.toUtf8();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// What became of one number of `nifcheck-cli lookup`, and its output line: TSV
+// ("NIF<TAB>ok<TAB>" and the six details, "NIF<TAB>invalid", "NIF<TAB>failed<TAB>message",
+// with backslash, TAB, LF and CR written \\, \t, \n, \r) or one JSON object. Both in UTF-8,
+// ending in LF.
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+struct LookupOutcome {
+    enum class Status { Ok, Invalid, Failed };
+
+    Status status = Status::Invalid;
+    // When Ok: the detail texts in the order of ResponseKeys (title, address, city, email,
+    // phone, website).
+    std::array<QString, 6> details;
+    QString error; // when Failed: the failure's message
+};
+
+QByteArray tsvLine(const QString& number, const LookupOutcome& outcome);
+QByteArray jsonLine(const QString& number, const LookupOutcome& outcome);

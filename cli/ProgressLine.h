@@ -1,0 +1,32 @@
+#pragma once
+// The progress of a lookup run on standard error when that is a terminal: one line,
+// rewritten in place ("3/40 looked up, 1 failed, about 0:35 left") and erased at the end.
+// Nothing is shown for fewer than two lookups, nor when standard error is not a terminal.
+
+#include <QString>
+
+#include <chrono>
+
+class ProgressLine {
+public:
+    ProgressLine();
+    ~ProgressLine() { clear(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // Shows the counts: at once when the line is not shown, else at most ten times a second.
+    void show(qsizetype done, qsizetype failed, qsizetype total);
+    // Erases the line, so that other output can go to the terminal.
+    void clear();
+    bool isShown() const { return width_ > 0; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void write(const QString& text);
+
+    const bool enabled_;
+    const Clock::time_point start_ = Clock::now();
+    Clock::time_point drawn_;
+    qsizetype width_ = 0; // characters of the line on the terminal
+};

@@ -1,0 +1,50 @@
+#pragma once
+// A scratch configuration folder for the programs that a test starts: while this lives,
+// XDG_CONFIG_HOME and HOME name it (it does not exist yet), and the lookup settings and
+// proxies of the environment are cleared. Children started meanwhile inherit that; the
+// variables are put back as they were at the end.
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ScratchConfigHome {
+public:
+    ScratchConfigHome()
+    {
+        for (const char* name :
+             {"NIFCHECK_LOOKUP_HOST", "NIFCHECK_ACCESS_KEY", "http_proxy", "HTTP_PROXY",
+              "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "XDG_CONFIG_HOME", "HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        for (const char* name : {"XDG_CONFIG_HOME", "HOME"})
+            setenv(name, QFile::encodeName(path()).constData(), 1);
+    }
+    ~ScratchConfigHome()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    ScratchConfigHome(const ScratchConfigHome&) = delete;
+    ScratchConfigHome& operator=(const ScratchConfigHome&) = delete;
+
+    // The folder itself.
+    QString path() const { return scratch_.filePath(QStringLiteral("config")); }
+    // The settings file of nifcheck in it.
+    QString settingsFile() const { return path() + QStringLiteral("/nifcheck/nifcheck.conf"); }
+
+private:
+    QTemporaryDir scratch_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};

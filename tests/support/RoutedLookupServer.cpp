@@ -1,0 +1,143 @@
+#include "RoutedLookupServer.h"
+
+#include "LoopbackServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto PollStep = 20ms;
+constexpr auto RequestTimeout = 10s;
+
+// The value of "q=" in the request line, up to the next '&' or blank.
+QByteArray askedNumber(const QByteArray& request)
+{
+    const QByteArray requestLine = request.left(request.indexOf("\r\n"));
+    const qsizetype start = requestLine.indexOf("q=");
+    if (start < 0)
+        return {};
+    qsizetype end = start + 2;
+    while (end < requestLine.size() && requestLine[end] != '&' && requestLine[end] != ' ')
+        ++end;
+    return requestLine.mid(start + 2, end - start - 2);
+}
+
+// Waits `duration` in small steps; false when the server is stopping.
+bool pauseFor(std::chrono::milliseconds duration, const std::stop_token& stop)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        if (stop.stop_requested())
+            return false;
+        std::this_thread::sleep_for(PollStep);
+    }
+    return true;
+}
+
+} // namespace
+
+RoutedLookupServer::RoutedLookupServer(QHash<QByteArray, Route> routes) : routes_(std::move(routes))
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 ||
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        listen(listener_, 16) != 0) {
+        if (listener_ >= 0)
+            close(listener_);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::jthread([this](std::stop_token stop) { acceptConnections(stop); });
+}
+
+RoutedLookupServer::~RoutedLookupServer()
+{
+    acceptor_.request_stop();
+    acceptor_.join();
+    close(listener_);
+}
+
+QByteArray RoutedLookupServer::host() const
+{
+    return "127.0.0.1:" + QByteArray::number(port_);
+}
+
+int RoutedLookupServer::requestsFor(const QByteArray& number) const
+{
+    const std::lock_guard lock(mutex_);
+    return requests_.value(number);
+}
+
+int RoutedLookupServer::mostAtOnce() const
+{
+    const std::lock_guard lock(mutex_);
+    return mostAtOnce_;
+}
+
+void RoutedLookupServer::acceptConnections(const std::stop_token& stop)
+{
+    while (!stop.stop_requested()) {
+        pollfd entry{listener_, POLLIN, 0};
+        if (poll(&entry, 1, int(PollStep.count())) <= 0)
+            continue;
+        if (const int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); socket >= 0) {
+            connections_.emplace_back([this, socket, stop] {
+                serve(socket, stop);
+                close(socket);
+            });
+        }
+    }
+    connections_.clear(); // they see the same stop request
+}
+
+void RoutedLookupServer::serve(int socket, const std::stop_token& stop)
+{
+    QByteArray pending;
+    auto idleSince = std::chrono::steady_clock::now();
+    while (!stop.stop_requested() &&
+           std::chrono::steady_clock::now() - idleSince < RequestTimeout) {
+        pollfd entry{socket, POLLIN, 0};
+        if (poll(&entry, 1, int(PollStep.count())) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t received = recv(socket, buffer, sizeof buffer, 0);
+        if (received <= 0)
+            return;
+        pending.append(buffer, received);
+        for (qsizetype end; (end = pending.indexOf("\r\n\r\n")) >= 0;) {
+            answer(socket, pending.first(end + 4), stop);
+            pending.remove(0, end + 4);
+        }
+        idleSince = std::chrono::steady_clock::now();
+    }
+}
+
+void RoutedLookupServer::answer(int socket, const QByteArray& request, const std::stop_token& stop)
+{
+    const QByteArray number = askedNumber(request);
+    {
+        const std::lock_guard lock(mutex_);
+        ++requests_[number];
+        mostAtOnce_ = std::max(mostAtOnce_, ++atOnce_);
+    }
+    const Route route = routes_.value(
+        number, Route{LoopbackServer::response("HTTP/1.1 404 Not Found\r\n", ""), {}});
+    if (pauseFor(route.delay, stop))
+        send(socket, route.answer.constData(), size_t(route.answer.size()), MSG_NOSIGNAL);
+    const std::lock_guard lock(mutex_);
+    --atOnce_;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A lookup service on 127.0.0.1 for tests of lookups side by side. Each connection is
+// served by its own thread, and each request is answered by the number it asks for (its
+// "q=" parameter): that number's canned answer after that number's delay. So answers can
+// arrive in another order than the requests. A number without an answer gets a 404.
+// Every wait is bounded; the destructor stops all threads.
+
+#include <QByteArray>
+#include <QHash>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class RoutedLookupServer {
+public:
+    struct Route {
+        QByteArray answer; // the raw answer: status line, headers, body
+        std::chrono::milliseconds delay{0};
+    };
+
+    explicit RoutedLookupServer(QHash<QByteArray, Route> routes);
+    ~RoutedLookupServer();
+    RoutedLookupServer(const RoutedLookupServer&) = delete;
+    RoutedLookupServer& operator=(const RoutedLookupServer&) = delete;
+
+    // "127.0.0.1:<port>"
+    QByteArray host() const;
+    // The number of requests for `number` so far.
+    int requestsFor(const QByteArray& number) const;
+    // The most requests that were being answered at one time.
+    int mostAtOnce() const;
+
+private:
+    void acceptConnections(const std::stop_token& stop);
+    void serve(int socket, const std::stop_token& stop);
+    void answer(int socket, const QByteArray& request, const std::stop_token& stop);
+
+    const QHash<QByteArray, Route> routes_;
+    int listener_ = -1;
+    quint16 port_ = 0;
+    mutable std::mutex mutex_;
+    QHash<QByteArray, int> requests_;
+    int atOnce_ = 0;
+    int mostAtOnce_ = 0;
+    std::vector<std::jthread> connections_; // joined before the acceptor's thread ends
+    std::jthread acceptor_;                 // last: starts once everything above is ready
+};

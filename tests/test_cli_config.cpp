@@ -1,0 +1,166 @@
+// `nifcheck-cli config` writing the real settings file in a scratch configuration folder:
+// private modes, other settings kept, refused input leaving the file alone, the key never
+// shown; then `nifcheck-cli lookup` reading what it wrote.
+#include "CliProcess.h"
+#include "ExampleLookup.h"
+#include "LoopbackServer.h"
+#include "ScratchConfigHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <regex>
+
+namespace {
+
+const std::string Key = "0123456789abcdef0123456789abcdef";
+const std::string OtherKey = "fedcba9876543210fedcba9876543210";
+
+// The permission bits of `path`; -1 when it does not exist.
+int modeOf(const QString& path)
+{
+    struct stat status {};
+    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
+}
+
+std::string contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+class CliConfigTest : public testing::Test {
+protected:
+    QString file() const { return configHome.settingsFile(); }
+    QString folder() const { return QFileInfo(file()).path(); }
+
+    CliOutcome config(std::vector<std::string> arguments, const std::string& input)
+    {
+        arguments.insert(arguments.begin(), "config");
+        const CliOutcome outcome = runCli(std::move(arguments), input);
+        for (const std::string& key : {Key, OtherKey}) {
+            EXPECT_EQ(outcome.out.find(key), std::string::npos) << outcome.out;
+            EXPECT_EQ(outcome.err.find(key), std::string::npos) << outcome.err;
+        }
+        return outcome;
+    }
+
+    QString setting(const QString& name) const
+    {
+        return QSettings(file(), QSettings::IniFormat).value(name).toString();
+    }
+
+    // A settings file as someone may have left it: readable by all, with more in it.
+    void writeOldFile()
+    {
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        QFile old(file());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("[General]\nLookupHost=old.example\nAccessKey=" +
+                  QByteArray::fromStdString(OtherKey) + "\nTheme=dark\n\n[Window]\nwidth=640\n");
+        old.close();
+        ASSERT_EQ(chmod(QFile::encodeName(file()).constData(), 0644), 0);
+    }
+
+    ScratchConfigHome configHome;
+};
+
+TEST_F(CliConfigTest, WritesAPrivateFileInANewPrivateFolder)
+{
+    const CliOutcome outcome = config({"--host", "lookup.example", "--key-stdin"}, Key + "\n");
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find(file().toStdString()), std::string::npos) << outcome.out;
+    EXPECT_EQ(modeOf(folder()), 0700);
+    EXPECT_EQ(modeOf(file()), 0600);
+    EXPECT_EQ(setting("LookupHost"), "lookup.example");
+    EXPECT_EQ(setting("AccessKey"), QString::fromStdString(Key));
+}
+
+TEST_F(CliConfigTest, KeepsTheOtherSettingsAndMakesTheFilePrivate)
+{
+    writeOldFile();
+    EXPECT_EQ(config({"--key-stdin"}, Key + "\r\n").status, 0);
+    EXPECT_EQ(modeOf(file()), 0600);
+    EXPECT_EQ(setting("AccessKey"), QString::fromStdString(Key));
+    EXPECT_EQ(setting("LookupHost"), "old.example");
+    EXPECT_EQ(setting("Theme"), "dark");
+    EXPECT_EQ(setting("Window/width"), "640");
+
+    EXPECT_EQ(config({"--host", "https://new.example"}, {}).status, 0);
+    EXPECT_EQ(setting("LookupHost"), "https://new.example");
+    EXPECT_EQ(setting("AccessKey"), QString::fromStdString(Key));
+    EXPECT_EQ(setting("Window/width"), "640");
+}
+
+TEST_F(CliConfigTest, KeyIsTheFirstLineWithoutItsLineEnd)
+{
+    for (const std::string& input : {Key, Key + "\n", Key + "\r\n", Key + "\nsecond line\n"}) {
+        SCOPED_TRACE(testing::PrintToString(input));
+        EXPECT_EQ(config({"--key-stdin"}, input).status, 0);
+        EXPECT_EQ(setting("AccessKey"), QString::fromStdString(Key));
+        QFile::remove(file());
+    }
+}
+
+TEST_F(CliConfigTest, RefusedInputLeavesTheFileAsItWas)
+{
+    std::string upperKey = Key;
+    for (char& c : upperKey)
+        c = char(std::toupper(c));
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input;
+    } cases[] = {
+        {{"--key-stdin"}, Key.substr(0, 31) + "\n"},
+        {{"--key-stdin"}, Key + "0\n"},
+        {{"--key-stdin"}, upperKey + "\n"},
+        {{"--key-stdin"}, Key.substr(0, 31) + "g\n"},
+        {{"--key-stdin"}, " " + Key + "\n"},
+        {{"--key-stdin"}, Key + " \n"},
+        {{"--key-stdin"}, Key.substr(0, 16) + "\n" + Key.substr(16) + "\n"},
+        {{"--key-stdin"}, std::string(100'000, 'a') + "\n"},
+        {{"--key-stdin"}, ""},
+        {{"--host", "", "--key-stdin"}, Key + "\n"},
+        {{"--host", "  "}, {}},
+        {{"--host", "a", "--host", "b"}, {}},
+        {{}, Key + "\n"},
+        {{"--key-stdin", Key}, {}},
+    };
+    writeOldFile();
+    const std::string before = contentOf(file());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments) + " " + testing::PrintToString(c.input));
+        const CliOutcome outcome = config(c.arguments, c.input);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(std::regex_match(outcome.err, std::regex("nifcheck-cli: [^\n]+\n")))
+            << outcome.err;
+        EXPECT_EQ(contentOf(file()), before);
+        EXPECT_EQ(modeOf(file()), 0644);
+    }
+}
+
+TEST_F(CliConfigTest, LookupReadsTheWrittenSettings)
+{
+    const LoopbackServer server({ExampleAnswer()});
+    ASSERT_EQ(config({"--host", server.url().toStdString(), "--key-stdin"}, Key).status, 0);
+
+    const CliOutcome outcome = runCli({"lookup", "123456789"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "123456789\tok\t" + ExampleDetails.join(u'\t').toStdString() + '\n');
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests()[0].startsWith(
+        "GET /?json=1&q=123456789&key=" + QByteArray::fromStdString(Key) + " "));
+    EXPECT_EQ(outcome.out.find(Key), std::string::npos);
+    EXPECT_EQ(outcome.err.find(Key), std::string::npos);
+}
+
+} // namespace

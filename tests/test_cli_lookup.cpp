@@ -1,0 +1,345 @@
+// `nifcheck-cli lookup` as a shell runs it: the real program against scripted lookup
+// services on 127.0.0.1, with a scratch configuration folder. Whatever happens, the
+// access key is in nothing it prints.
+#include "CliProcess.h"
+#include "ExampleLookup.h"
+#include "LoopbackServer.h"
+#include "RoutedLookupServer.h"
+#include "ScratchConfigHome.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <optional>
+#include <regex>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using Answer = LoopbackServer::Answer;
+using Route = RoutedLookupServer::Route;
+
+const std::string Key = "7e57ac1d7e57ac1d7e57ac1d7e57ac1d";
+const std::string Unreachable =
+    "REST request failed: Execution of request terminated with unknown error";
+const std::string Status503 = "HTTP/1.1 503 Service Unavailable";
+
+constexpr int AllFound = 0;
+constexpr int SomeInvalid = 1;
+constexpr int Failure = 2;
+constexpr int SomeFailed = 3;
+
+// The TSV line of a number whose details are `details`.
+std::string okLine(const std::string& number, const QStringList& details)
+{
+    return number + "\tok\t" + details.join(u'\t').toStdString() + '\n';
+}
+
+const std::string ExampleLine = okLine("123456789", ExampleDetails);
+
+// An answer whose records hold only a title. The window shows it with the closing quote.
+Answer titleAnswer(const QByteArray& title)
+{
+    return JsonAnswer(R"({"records":{"a":{"title":")" + title + R"("}}})");
+}
+
+Answer unavailable()
+{
+    return AnswerOf("HTTP/1.1 503 Service Unavailable\r\n", "");
+}
+
+Route routeTo(const Answer& answer, std::chrono::milliseconds delay = 0ms)
+{
+    return Route{answer.bytes, delay};
+}
+
+std::string hostOf(const LoopbackServer& server)
+{
+    return "127.0.0.1:" + std::to_string(server.port());
+}
+
+std::string hostOf(const RoutedLookupServer& server)
+{
+    return server.host().toStdString();
+}
+
+void expectNoKey(const std::string& text)
+{
+    EXPECT_EQ(text.find(Key), std::string::npos)
+        << std::regex_replace(text, std::regex(Key), "<key>");
+}
+
+class CliLookupTest : public testing::Test {
+protected:
+    // nifcheck-cli lookup with the lookup host `host` and the key in its environment.
+    CliOutcome lookup(const std::string& host, std::vector<std::string> arguments,
+                      const std::string& input = {}, int errorFd = -1)
+    {
+        setenv("NIFCHECK_LOOKUP_HOST", host.c_str(), 1);
+        setenv("NIFCHECK_ACCESS_KEY", Key.c_str(), 1);
+        arguments.insert(arguments.begin(), "lookup");
+        bool given = false;
+        const CliOutcome outcome =
+            runCli(CliRun{.arguments = std::move(arguments),
+                          .input =
+                              [&] {
+                                  const bool first = !given;
+                                  given = true;
+                                  return first ? std::string_view(input) : std::string_view();
+                              },
+                          .errorFd = errorFd});
+        expectNoKey(outcome.out);
+        expectNoKey(outcome.err);
+        return outcome;
+    }
+
+    ScratchConfigHome configHome;
+};
+
+TEST_F(CliLookupTest, ValidNumberPrintsTheSixDetailsTheWindowShows)
+{
+    const LoopbackServer server({ExampleAnswer()});
+    const CliOutcome outcome = lookup(hostOf(server), {"123456789"});
+
+    EXPECT_EQ(outcome.status, AllFound);
+    EXPECT_EQ(outcome.out, ExampleLine);
+    EXPECT_EQ(outcome.err, "");
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests()[0].startsWith(
+        "GET /?json=1&q=123456789&key=" + QByteArray::fromStdString(Key) + " "));
+}
+
+TEST_F(CliLookupTest, FailurePrintsItsOwnMessage)
+{
+    struct Case {
+        const char* name;
+        std::optional<Answer> answer; // none: nothing listens
+        std::string message;
+    };
+    const Case cases[] = {
+        {"connection refused", std::nullopt, Unreachable},
+        {"status 503", AnswerOf("HTTP/1.1 503 Service Unavailable\r\n", "busy"), Status503},
+        {"JSON without records", JsonAnswer(R"({"result":"error"})"),
+         "The answer holds no records."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<LoopbackServer> server;
+        if (c.answer)
+            server.emplace(QList{*c.answer});
+        const std::string host =
+            server ? hostOf(*server) : "127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
+        const CliOutcome outcome = lookup(host, {"123456789"});
+        EXPECT_EQ(outcome.status, SomeFailed);
+        EXPECT_EQ(outcome.out, "123456789\tfailed\t" + c.message + '\n');
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+TEST_F(CliLookupTest, InvalidNumbersAreReportedWithoutARequest)
+{
+    const LoopbackServer server({});
+    const std::vector<std::string> numbers = {
+        "123456780",  // wrong check digit
+        "12345678",   // eight digits
+        "400000000",  // a first digit that is not issued
+        " 123456789", // as typed: the blank counts
+        "１２３４５６７８９", "",
+    };
+    const CliOutcome outcome = lookup(hostOf(server), numbers);
+
+    EXPECT_EQ(outcome.status, SomeInvalid);
+    std::string expected;
+    for (const std::string& number : numbers)
+        expected += number + "\tinvalid\n";
+    EXPECT_EQ(outcome.out, expected);
+    EXPECT_EQ(server.acceptedConnections(), 0);
+}
+
+TEST_F(CliLookupTest, ExitStatusTellsTheWorstOutcome)
+{
+    const RoutedLookupServer server({
+        {"123456789", routeTo(ExampleAnswer())},
+        {"500000000", routeTo(unavailable())},
+    });
+    const struct {
+        std::vector<std::string> numbers;
+        int status;
+    } cases[] = {
+        {{"123456789"}, AllFound},
+        {{"123456789", "1"}, SomeInvalid},
+        {{"1", "500000000"}, SomeFailed},
+        {{"500000000", "123456789"}, SomeFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.numbers));
+        EXPECT_EQ(lookup(hostOf(server), c.numbers).status, c.status);
+    }
+}
+
+TEST_F(CliLookupTest, StandardInputGivesOneNumberPerLineAndRepeatsAreLookedUpOnce)
+{
+    const RoutedLookupServer server({
+        {"123456789", routeTo(ExampleAnswer(), 200ms)},
+        {"500000000", routeTo(unavailable())},
+    });
+    const std::string failedLine = "500000000\tfailed\t" + Status503 + "\n";
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--jobs", "4"}}) {
+        SCOPED_TRACE(testing::PrintToString(options));
+        const CliOutcome outcome =
+            lookup(hostOf(server), options, "123456789\n500000000\r\n123456789\r\n1\n500000000");
+        EXPECT_EQ(outcome.status, SomeFailed);
+        EXPECT_EQ(outcome.out,
+                  ExampleLine + failedLine + ExampleLine + "1\tinvalid\n" + failedLine);
+    }
+    EXPECT_EQ(server.requestsFor("123456789"), 2); // once in each run
+    EXPECT_EQ(server.requestsFor("500000000"), 2);
+}
+
+TEST_F(CliLookupTest, JobsRunSideBySideAndTheOutputKeepsTheInputOrder)
+{
+    // The answers come back last number first.
+    const RoutedLookupServer server({
+        {"123456789", routeTo(ExampleAnswer(), 900ms)},
+        {"100000002", routeTo(titleAnswer("Second"), 600ms)},
+        {"200000004", routeTo(unavailable(), 300ms)},
+        {"300000006", routeTo(titleAnswer("Fourth"))},
+    });
+    const std::vector<std::string> numbers = {"--jobs", "4",         "123456789", "100000002",
+                                              "1",      "200000004", "300000006"};
+    const CliOutcome outcome = lookup(hostOf(server), numbers);
+
+    EXPECT_EQ(outcome.status, SomeFailed);
+    EXPECT_EQ(outcome.out, ExampleLine + okLine("100000002", {"Second\"", "", "", "", "", ""}) +
+                               "1\tinvalid\n200000004\tfailed\t" + Status503 + "\n" +
+                               okLine("300000006", {"Fourth\"", "", "", "", "", ""}));
+    EXPECT_GE(server.mostAtOnce(), 2);
+
+    const RoutedLookupServer oneAtATime({{"123456789", routeTo(ExampleAnswer(), 100ms)},
+                                         {"100000002", routeTo(ExampleAnswer(), 100ms)}});
+    EXPECT_EQ(lookup(hostOf(oneAtATime), {"123456789", "100000002"}).status, AllFound);
+    EXPECT_EQ(oneAtATime.mostAtOnce(), 1);
+}
+
+TEST_F(CliLookupTest, TextsAreEscapedInTsv)
+{
+    // The title holds a raw TAB and, once read, one backslash.
+    const LoopbackServer server({titleAnswer("tab\there, back\\\\slash")});
+    EXPECT_EQ(lookup(hostOf(server), {}, "a\tb\\c\rd\n123456789\n").out,
+              "a\\tb\\\\c\\rd\tinvalid\n"
+              "123456789\tok\ttab\\there, back\\\\slash\"\t\t\t\t\t\n");
+    EXPECT_EQ(lookup(hostOf(server), {"line\nbreak"}).out, "line\\nbreak\tinvalid\n");
+}
+
+TEST_F(CliLookupTest, JsonLinesReadBackAsTheSameTexts)
+{
+    const LoopbackServer server({ExampleAnswer(), unavailable()});
+    const std::string oddNumber = "\"quoted\" \\ \x01\t\u00e9";
+    const CliOutcome outcome =
+        lookup(hostOf(server), {"--json", "123456789", oddNumber, "500000000"});
+
+    EXPECT_EQ(outcome.status, SomeFailed);
+    QJsonObject found{{"nif", "123456789"}, {"status", "ok"}};
+    const char* const keys[] = {"title", "address", "city", "email", "phone", "website"};
+    for (int row = 0; row < 6; ++row)
+        found.insert(QLatin1StringView(keys[row]), ExampleDetails[row]);
+    const QList<QJsonObject> expected = {
+        found,
+        {{"nif", QString::fromStdString(oddNumber)}, {"status", "invalid"}},
+        {{"nif", "500000000"}, {"status", "failed"}, {"error", QString::fromStdString(Status503)}},
+    };
+    const QList<QByteArray> lines = QByteArray::fromStdString(outcome.out).split('\n');
+    ASSERT_EQ(lines.size(), expected.size() + 1) << outcome.out;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(lines[i], &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << lines[i].toStdString();
+        EXPECT_EQ(document.object(), expected[i]) << lines[i].toStdString();
+    }
+    EXPECT_EQ(lines.last(), "");
+}
+
+TEST_F(CliLookupTest, OverlongLineIsInvalidAndShownByItsStart)
+{
+    const LoopbackServer server({ExampleAnswer()});
+    std::string accents;
+    for (int i = 0; i < 3000; ++i)
+        accents += "\u00e9";
+    // The first 4096 bytes of the second line end with a character, of the third inside one.
+    const std::string input =
+        std::string(100'000, '7') + "\n" + accents + "\n" + "x" + accents + "\n123456789\n";
+    const CliOutcome outcome = lookup(hostOf(server), {}, input);
+
+    EXPECT_EQ(outcome.status, SomeInvalid);
+    EXPECT_EQ(outcome.out, std::string(4096, '7') + "\tinvalid\n" + accents.substr(0, 4096) +
+                               "\tinvalid\n" + "x" + accents.substr(0, 4094) + "\tinvalid\n" +
+                               ExampleLine);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(CliLookupTest, WithoutAHostItSaysHowToSetOne)
+{
+    const CliOutcome outcome = runCli({"lookup", "123456789"});
+    EXPECT_EQ(outcome.status, Failure);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(std::regex_match(outcome.err, std::regex("nifcheck-cli: [^\n]+\n"))) << outcome.err;
+    EXPECT_NE(outcome.err.find("nifcheck-cli config --host HOST --key-stdin"), std::string::npos);
+    EXPECT_NE(outcome.err.find("NIFCHECK_LOOKUP_HOST"), std::string::npos);
+}
+
+TEST_F(CliLookupTest, UsageErrorsEndWithStatusTwoAndNoLookup)
+{
+    const LoopbackServer server({});
+    const std::vector<std::string> cases[] = {
+        {"--jobs", "0", "123456789"},  {"--jobs", "9", "123456789"},
+        {"--jobs", "x", "123456789"},  {"--jobs", "1.5", "123456789"},
+        {"--jobs", "", "123456789"},   {"--jobs=2", "--jobs=3", "123456789"},
+        {"--frobnicate", "123456789"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const CliOutcome outcome = lookup(hostOf(server), arguments);
+        EXPECT_EQ(outcome.status, Failure);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(std::regex_match(outcome.err, std::regex("nifcheck-cli: [^\n]+\n")))
+            << outcome.err;
+    }
+    EXPECT_EQ(server.acceptedConnections(), 0);
+}
+
+// Standard error of the program is a pseudo-terminal here.
+TEST_F(CliLookupTest, ProgressShowsOnATerminalAndIsErasedAtTheEnd)
+{
+    int terminal = -1;
+    int programSide = -1;
+    ASSERT_EQ(openpty(&terminal, &programSide, nullptr, nullptr, nullptr), 0);
+    const RoutedLookupServer server({{"123456789", routeTo(ExampleAnswer(), 300ms)},
+                                     {"100000002", routeTo(ExampleAnswer(), 300ms)}});
+    const CliOutcome outcome =
+        lookup(hostOf(server), {"123456789", "100000002", "1"}, {}, programSide);
+    close(programSide);
+
+    std::string shown;
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t count; (count = read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, std::size_t(count));
+    close(terminal);
+
+    EXPECT_EQ(outcome.status, SomeInvalid);
+    expectNoKey(shown);
+    EXPECT_TRUE(shown.starts_with("\r0/2 looked up, 0 failed")) << shown;
+    EXPECT_NE(shown.find("\r1/2 looked up, 0 failed, about 0:0"), std::string::npos) << shown;
+    // The last thing written blanks the line and goes back to its start.
+    const std::size_t lastLine = shown.rfind('\r', shown.size() - 2);
+    EXPECT_EQ(shown.find_first_not_of(' ', lastLine + 1), shown.size() - 1) << shown;
+    EXPECT_TRUE(shown.ends_with('\r'));
+}
+
+} // namespace
