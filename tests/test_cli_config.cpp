@@ -12,7 +12,13 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -146,6 +152,97 @@ TEST_F(CliConfigTest, RefusedInputLeavesTheFileAsItWas)
         EXPECT_EQ(contentOf(file()), before);
         EXPECT_EQ(modeOf(file()), 0644);
     }
+}
+
+// `nifcheck-cli config` with a terminal of its own as standard input.
+class TerminalConfig {
+public:
+    TerminalConfig()
+    {
+        pid_ = forkpty(&terminal_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            execl(NIFCHECK_CLI, NIFCHECK_CLI, "config", "--host", "lookup.example", "--key-stdin",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~TerminalConfig()
+    {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (terminal_ >= 0)
+            close(terminal_);
+    }
+
+    bool started() const { return pid_ > 0; }
+    // What the terminal shows until `text` appears or a bounded wait ends.
+    std::string shownUntil(const std::string& text)
+    {
+        for (int waits = 0; shown_.find(text) == std::string::npos && waits < 100; ++waits) {
+            pollfd ready{terminal_, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0)
+                continue;
+            char bytes[256];
+            const ssize_t count = read(terminal_, bytes, sizeof bytes);
+            if (count <= 0)
+                break;
+            shown_.append(bytes, std::size_t(count));
+        }
+        return shown_;
+    }
+    void type(const std::string& text)
+    {
+        ASSERT_EQ(write(terminal_, text.data(), text.size()), ssize_t(text.size()));
+    }
+    bool echoes() const
+    {
+        termios settings{};
+        return tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ECHO);
+    }
+    // The wait status once the program ended (bounded wait).
+    int waitStatus()
+    {
+        int status = -1;
+        for (int waits = 0; waits < 100 && !ended_; ++waits) {
+            ended_ = waitpid(pid_, &status, WNOHANG) == pid_;
+            if (!ended_)
+                usleep(50'000);
+        }
+        return status;
+    }
+
+private:
+    int terminal_ = -1;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    std::string shown_;
+};
+
+// On a terminal the key is asked for and typed unseen; an interrupt at the prompt gives
+// the terminal its echo back.
+TEST_F(CliConfigTest, KeyTypedOnATerminalIsNotShown)
+{
+    {
+        TerminalConfig program;
+        ASSERT_TRUE(program.started());
+        program.shownUntil("Access key: ");
+        EXPECT_FALSE(program.echoes());
+        program.type(Key + "\n");
+        const int status = program.waitStatus();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(program.shownUntil("\n").find(Key), std::string::npos);
+        EXPECT_TRUE(program.echoes());
+        EXPECT_EQ(setting("AccessKey").toStdString(), Key);
+    }
+    TerminalConfig interrupted;
+    ASSERT_TRUE(interrupted.started());
+    interrupted.shownUntil("Access key: ");
+    interrupted.type("\x03");
+    const int status = interrupted.waitStatus();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(interrupted.echoes());
 }
 
 TEST_F(CliConfigTest, LookupReadsTheWrittenSettings)
