@@ -170,6 +170,7 @@ TEST_F(AliveWindowTest, QuittingDuringALookupCancelsItAndEndsWithExitCodeZero)
         window = form.get();
         return form;
     });
+    closer.stop(); // the window is gone
 
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(server.requests().size(), 1);
