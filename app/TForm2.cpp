@@ -8,6 +8,8 @@
 #include "ValidarNIF.h"
 #include "ui_TForm2.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
 // An edit field gets the font of logical height `height` and becomes one text line high:
@@ -68,6 +70,9 @@ void TForm2::applyFontsAndColours()
 
 void TForm2::onButton1Clicked()
 {
+    if (commandRunning)
+        return;
+    const QScopedValueRollback running(commandRunning, true);
     try {
         Button1Click();
     } catch (...) {

@@ -2,6 +2,9 @@
 // The program's one window: the number field, the "Validar NIF" button, the
 // verdict field and six read-only detail fields. A click runs the validate
 // command; a failure that escapes it goes to the standard failure report.
+// While a lookup waits the window repaints and answers the desktop, and takes no
+// input until the command has returned; a click that reaches the button meanwhile
+// anyway (an accessibility action) starts nothing.
 
 #include "DetailFieldsView.h"
 #include "HttpSettings.h"
@@ -46,4 +49,5 @@ private:
     TTrayIcon TrayIcon1;
     QString valida;
     LookupFields fields;
+    bool commandRunning = false;
 };

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <thread>
+
 namespace {
 
 using testing::ElementsAre;
@@ -367,6 +369,42 @@ TEST_F(HttpRequestTest, ARefusedConnectionIsNoAnswer)
 
     EXPECT_EQ(execute(client),
               "REST request failed: Execution of request terminated with unknown error");
+}
+
+// Another thread cancels an exchange that waits for a server which has stopped
+// sending: the exchange fails long before its time-out, and so does every later one,
+// without a request.
+TEST_F(HttpRequestTest, ACancelFromAnotherThreadEndsTheExchangeAndEveryLaterOne)
+{
+    using namespace std::chrono_literals;
+    const struct {
+        const char* what;
+        Answer answer;
+    } cases[] = {
+        {"before the answer", Answer{.stall = true}},
+        {"inside the body",
+         Answer{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"records\":",
+                .stall = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server({c.answer});
+        HttpSettings settings = shortTimeouts();
+        settings.exchangeTimeout = 120s;
+        TRESTClient client(settings);
+        aim(client, server.url());
+        std::jthread canceller([&](std::stop_token stop) {
+            while (server.requests().isEmpty() && !stop.stop_requested())
+                std::this_thread::sleep_for(10ms);
+            client.context().cancel();
+        });
+
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(execute(client), "REST request failed: Request cancelled");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, settings.exchangeTimeout);
+        EXPECT_EQ(execute(client), "REST request failed: Request cancelled");
+        EXPECT_EQ(server.requests().size(), 1);
+    }
 }
 
 TEST_F(HttpRequestTest, AHostTheLayerCannotAddressIsRefused)

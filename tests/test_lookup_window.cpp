@@ -64,6 +64,29 @@ TEST_F(LookupWindowTest, ValidNumberShowsTheSixDetailsWithoutANotice)
         "GET /?json=1&q=123456789&key=" + AccessKey.toLatin1() + " HTTP/1.1\r\n"));
 }
 
+// A screen reader gets each control's fixed name and, as its value, what the field shows.
+TEST_F(LookupWindowTest, AccessibleNamesStayWhateverTheFieldsShow)
+{
+    LoopbackServer server({ExampleAnswer()});
+    open(server.port());
+    const QStringList controls = {"Edit1", "Button1", "Edit2", "Edit4", "Edit5",
+                                  "Edit6", "Edit7",   "Edit8", "Edit9"};
+    const QStringList names = {"NIF",        "Validar NIF", "Resultado", "Nome Fiscal", "Morada",
+                               "Localidade", "Email",       "Telefone",  "Site"};
+    const QStringList fields = {"Edit1", "Edit2", "Edit4", "Edit5",
+                                "Edit6", "Edit7", "Edit8", "Edit9"};
+
+    EXPECT_EQ(driver->accessibleTexts(controls, QAccessible::Name), names);
+    EXPECT_EQ(driver->accessibleTexts(fields, QAccessible::Value),
+              QStringList({"NIF", "Valido/Invalido"}) + Labels);
+
+    validate(QStringLiteral("123456789"));
+
+    EXPECT_EQ(driver->accessibleTexts(controls, QAccessible::Name), names);
+    EXPECT_EQ(driver->accessibleTexts(fields, QAccessible::Value),
+              QStringList({"123456789", "Valido"}) + ExampleDetails);
+}
+
 TEST_F(LookupWindowTest, EveryFailureShowsTheNoticeAndTheLabels)
 {
     const struct {

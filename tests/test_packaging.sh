@@ -37,7 +37,9 @@ trap cleanup EXIT
 deb=$(echo "$scratch"/package/nifcheck_*.deb)
 [[ -f $deb ]] || fail "no nifcheck_*.deb produced"
 [[ $(dpkg-deb -f "$deb" Version) == 1.0.0.0 ]] || fail "package version is not 1.0.0.0"
-[[ $(dpkg-deb -f "$deb" Depends) == *fonts-wine* ]] || fail "package does not depend on fonts-wine"
+for package in fonts-wine qt6-qpa-plugins qt6-wayland; do
+    [[ $(dpkg-deb -f "$deb" Depends) == *"$package"* ]] || fail "package does not depend on $package"
+done
 root=$scratch/root
 dpkg -x "$deb" "$root"
 

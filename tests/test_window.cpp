@@ -19,14 +19,25 @@ const QStringList DetailFields = {"Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "
 const QStringList DetailLabels = {"Nome Fiscal", "Morada",   "Localidade",
                                   "Email",       "Telefone", "Site"};
 
+// On X11 a test can activate its window; a Wayland compositor activates windows
+// only on the user's input.
+bool canActivateWindows()
+{
+    return QGuiApplication::platformName() == u"xcb";
+}
+
 class WindowTest : public testing::Test {
 protected:
     void open(const Settings& settings = {QStringLiteral("lookup.invalid"), QString()})
     {
         window = std::make_unique<TForm2>(settings);
         window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        if (canActivateWindows()) {
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        } else {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        }
     }
     QLineEdit* edit(const QString& name) const { return window->findChild<QLineEdit*>(name); }
     QPushButton* button() const { return window->findChild<QPushButton*>("Button1"); }
@@ -58,7 +69,10 @@ TEST_F(WindowTest, StartsWithItsLayout)
     QLineEdit* input = edit("Edit1");
     EXPECT_EQ(input->text(), u"NIF");
     EXPECT_EQ(input->selectedText(), u"NIF");
-    EXPECT_TRUE(input->hasFocus());
+    EXPECT_EQ(window->focusWidget(), input);
+    if (canActivateWindows()) {
+        EXPECT_TRUE(input->hasFocus());
+    }
     EXPECT_EQ(input->pos(), QPoint(8, 4));
     EXPECT_EQ(input->width(), 312);
     EXPECT_EQ(button()->text(), u"Validar NIF");
@@ -102,9 +116,9 @@ TEST_F(WindowTest, TabVisitsEveryFieldButTheVerdictAndWraps)
     const QStringList order = {"Button1", "Edit4", "Edit5", "Edit6",
                                "Edit7",   "Edit8", "Edit9", "Edit1"};
     for (const QString& expected : order) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ASSERT_NE(QApplication::focusWidget(), nullptr);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), expected);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(window->focusWidget(), nullptr);
+        EXPECT_EQ(window->focusWidget()->objectName(), expected);
     }
 }
 
@@ -116,6 +130,8 @@ TEST_F(WindowTest, InputTakesAtMostNineCharactersTypedOrPasted)
     EXPECT_EQ(input->text(), u"123456789");
 
     QApplication::clipboard()->setText(QStringLiteral("98765432109876"));
+    if (QApplication::clipboard()->text() != u"98765432109876")
+        GTEST_SKIP() << "no clipboard here (a Wayland compositor without a seat has none)";
     input->selectAll();
     QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(input->text(), u"987654321");

@@ -38,6 +38,11 @@ void NifLookup::setAddressFor(const QString& number)
     RESTClient.setBaseURL(addressPrefix + number);
 }
 
+void NifLookup::cancel()
+{
+    RESTClient.context().cancel();
+}
+
 LookupResult NifLookup::lookUp(const QString& number)
 {
     setAddressFor(number);

@@ -4,7 +4,7 @@
 // (a host that starts with "http://" or "https://" brings its own scheme), the
 // "records" member of the JSON answer laid out as the records text, and the six
 // details cut out of that text. One object keeps one connection and one cookie store;
-// use it from one thread at a time.
+// use it from one thread at a time, except cancel(), which any thread may call.
 
 #include "DetailPattern.h"
 #include "ExtrairDetalhe.h"
@@ -38,6 +38,11 @@ public:
     // what failed (never holding the access key): ERESTException from the request,
     // or a plain sentence when the answer holds no records or they cannot be laid out.
     LookupResult lookUp(const QString& number);
+
+    // Makes the running lookUp fail within about a second, and every later one at once
+    // (ERESTException "REST request failed: Request cancelled"). Thread-safe; for an
+    // object that is about to go away.
+    void cancel();
 
     const TRESTClient& client() const { return RESTClient; }
 

@@ -11,6 +11,6 @@ public:
 
     // Replaces the whole text of detail field `row` (0 to 5).
     virtual void setDetailText(std::size_t row, const QString& text) = 0;
-    // Paints what has been written so far, before the request blocks the thread.
+    // Paints what has been written so far, before the request is sent.
     virtual void paintNow() = 0;
 };

@@ -1,5 +1,6 @@
 #include "ObterDadosOnline.h"
 
+#include "AwaitOnWorker.h"
 #include "DetailRows.h"
 #include "NifLookup.h"
 #include "ResponseKeys.h"
@@ -47,8 +48,11 @@ void ObterDadosOnline(NifLookup& lookup, const QString& number, TTrayIcon& TrayI
     try {
         writeLabels(window);
         window.paintNow();
-        LookupResult result = lookup.lookUp(number);
-        keep(result, fields);
+        std::optional<LookupResult> result = AwaitOnWorker(
+            [&lookup, number] { return lookup.lookUp(number); }, [&lookup] { lookup.cancel(); });
+        if (!result)
+            return; // the application quits: the window shows nothing more
+        keep(*result, fields);
         for (std::size_t row = 0; row < DetailRows.size(); ++row)
             window.setDetailText(row, fields.*DetailRows[row].detail);
     } catch (...) {

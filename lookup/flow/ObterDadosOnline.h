@@ -4,6 +4,10 @@
 // kept and shown. Any failure on that road shows the notice
 // "Impossivel de Obter Dados Online!" and puts the labels back; only a failure
 // of the notice itself gets out (ETrayIconException).
+// The lookup runs on a worker thread while this thread waits without taking user
+// input (AwaitOnWorker); every window, the notice and `fields` stay on this thread.
+// When the application quits during the wait, the lookup is cancelled and the flow
+// returns without showing anything more.
 
 #include "DetailFieldsView.h"
 #include "LookupFields.h"

@@ -7,12 +7,15 @@
 
 #include <openssl/ssl.h>
 
+#include <atomic>
+
 namespace {
 
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
 const QString NoAnswer = QStringLiteral("Execution of request terminated with unknown error");
+const QString Cancelled = QStringLiteral("Request cancelled");
 
 // What libcurl handed over during one request: the header block of the last answer
 // and its body.
@@ -63,6 +66,13 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
     return size_t(length);
 }
 
+// Called by libcurl about once a second, or more often while bytes flow: a
+// non-zero answer ends the transfer.
+int onProgress(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(cancelled)->load() ? 1 : 0;
+}
+
 int clientCertificateFlagIndex()
 {
     static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
@@ -98,6 +108,8 @@ QString withCurlCode(const char* what, CURLcode code)
 QString failureMessage(CURLcode code, const Reception& reception)
 {
     switch (code) {
+    case CURLE_ABORTED_BY_CALLBACK:
+        return Cancelled;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
@@ -169,10 +181,11 @@ struct HttpContext::Session {
     CurlEasy easy;
     bool clientCertificateRequested = false; // set from the TLS handshake
     bool startFresh = false;                 // after a failure, open a new connection
+    std::atomic<bool> cancelled = false;     // set from any thread by cancel()
 };
 
 HttpContext::HttpContext(const HttpSettings& settings)
-    : session_(std::make_unique<Session>(Session{settings, CurlEasy(curl_easy_init())}))
+    : session_(std::make_unique<Session>(settings, CurlEasy(curl_easy_init())))
 {
     Session& s = *session_;
     if (!s.easy)
@@ -193,6 +206,9 @@ HttpContext::HttpContext(const HttpSettings& settings)
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_SSL_CTX_FUNCTION, &onTlsContext);
     set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&s.clientCertificateRequested));
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &onProgress);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(&s.cancelled));
     if (!s.settings.trustedRootsFile.isEmpty()) {
         set(CURLOPT_CAINFO, s.settings.trustedRootsFile.toLocal8Bit().constData());
         set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
@@ -202,6 +218,11 @@ HttpContext::HttpContext(const HttpSettings& settings)
 }
 
 HttpContext::~HttpContext() = default;
+
+void HttpContext::cancel()
+{
+    session_->cancelled = true;
+}
 
 HttpAnswer HttpContext::get(const QByteArray& address, const QList<QByteArray>& headerLines,
                             bool followRedirects)
@@ -246,6 +267,8 @@ HttpAnswer HttpContext::Session::exchange(const QByteArray& address, const curl_
 HttpAnswer HttpContext::Session::receive(const QByteArray& address, const curl_slist* headers,
                                          Clock::time_point deadline)
 {
+    if (cancelled)
+        throw ERESTException::requestFailed(Cancelled);
     const milliseconds remaining = duration_cast<milliseconds>(deadline - Clock::now());
     if (remaining.count() <= 0)
         throw ERESTException::requestFailed(NoAnswer);

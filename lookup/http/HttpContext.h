@@ -6,6 +6,8 @@
 // which is never decompressed. Proxies come from the environment (http_proxy,
 // no_proxy, ...); the context names none. Every failure is an ERESTException with
 // "REST request failed: ..."; the message never holds the requested address.
+// cancel() may be called from any thread: it ends the exchange that runs within about
+// a second and makes every later one fail at once.
 
 #include "HttpAnswer.h"
 #include "HttpSettings.h"
@@ -30,6 +32,10 @@ public:
     // lines; the stored cookies that fit go along as "Cookie". Returns the final answer.
     HttpAnswer get(const QByteArray& address, const QList<QByteArray>& headerLines,
                    bool followRedirects);
+
+    // Ends the running exchange and refuses every later one ("Request cancelled").
+    // Thread-safe; the context cannot be used for requests afterwards.
+    void cancel();
 
 private:
     struct Session; // the libcurl handle and what it keeps between exchanges

@@ -40,3 +40,14 @@ QStringList WindowDriver::details() const
         texts << window_->findChild<QLineEdit*>(QLatin1StringView(name))->text();
     return texts;
 }
+
+QStringList WindowDriver::accessibleTexts(const QStringList& controls, QAccessible::Text kind) const
+{
+    QStringList texts;
+    for (const QString& name : controls) {
+        QAccessibleInterface* control =
+            QAccessible::queryAccessibleInterface(window_->findChild<QWidget*>(name));
+        texts << (control ? control->text(kind) : QStringLiteral("(not accessible)"));
+    }
+    return texts;
+}

@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "TForm2.h"
 
+#include <QAccessible>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -31,6 +32,9 @@ public:
     void click();
     QString verdict() const;
     QStringList details() const;
+    // What the accessibility interface, which screen readers reach over the desktop's
+    // accessibility bus, reads of the controls named: each one's name or its value.
+    QStringList accessibleTexts(const QStringList& controls, QAccessible::Text kind) const;
 
 private:
     std::unique_ptr<TForm2> window_;
