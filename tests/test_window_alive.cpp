@@ -60,9 +60,6 @@ class AliveWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        // A lookup that failed would show its notice on the developer's desktop.
-        if (const QString why = NotificationRecorder::unavailableReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
         recorder.emplace();
         ASSERT_FALSE(ExampleAnswerBody().isEmpty());
     }
