@@ -173,6 +173,8 @@ private:
 struct HttpContext::Session {
     using Clock = std::chrono::steady_clock;
 
+    explicit Session(const HttpSettings& limits) : settings(limits), easy(curl_easy_init()) {}
+
     HttpAnswer exchange(const QByteArray& address, const curl_slist* headers, bool followRedirects);
     HttpAnswer receive(const QByteArray& address, const curl_slist* headers,
                        Clock::time_point deadline);
@@ -185,7 +187,7 @@ struct HttpContext::Session {
 };
 
 HttpContext::HttpContext(const HttpSettings& settings)
-    : session_(std::make_unique<Session>(settings, CurlEasy(curl_easy_init())))
+    : session_(std::make_unique<Session>(settings))
 {
     Session& s = *session_;
     if (!s.easy)
