@@ -46,19 +46,26 @@ quint32 X11Client::atom(const char* name)
     return reply ? reply->atom : quint32(XCB_ATOM_NONE);
 }
 
+void X11Client::sendProtocolMessage(quint32 window, const char* protocol, quint32 timestamp,
+                                    quint32 argument)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom(protocol);
+    message.data.data32[1] = timestamp;
+    message.data.data32[2] = argument;
+    xcb_send_event(connection_.get(), 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_.get());
+}
+
 void X11Client::sendPing(quint32 window, quint32 serial)
 {
-    xcb_client_message_event_t ping{};
-    ping.response_type = XCB_CLIENT_MESSAGE;
-    ping.format = 32;
-    ping.window = window;
-    ping.type = atom("WM_PROTOCOLS");
-    ping.data.data32[0] = atom("_NET_WM_PING");
-    ping.data.data32[1] = serial; // the timestamp, which the answer echoes
-    ping.data.data32[2] = window;
-    xcb_send_event(connection_.get(), 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&ping));
-    xcb_flush(connection_.get());
+    // The serial goes as the timestamp, which the answer echoes.
+    sendProtocolMessage(window, "_NET_WM_PING", serial, window);
 }
 
 bool X11Client::manageWindows()
@@ -110,16 +117,7 @@ bool X11Client::pongArrived(quint32 serial)
 
 void X11Client::requestClose(quint32 window)
 {
-    xcb_client_message_event_t close{};
-    close.response_type = XCB_CLIENT_MESSAGE;
-    close.format = 32;
-    close.window = window;
-    close.type = atom("WM_PROTOCOLS");
-    close.data.data32[0] = atom("WM_DELETE_WINDOW");
-    close.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection_.get(), 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&close));
-    xcb_flush(connection_.get());
+    sendProtocolMessage(window, "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
 }
 
 void X11Client::focus(quint32 window)

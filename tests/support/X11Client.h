@@ -41,6 +41,9 @@ public:
 
 private:
     quint32 atom(const char* name);
+    // Sends the window a WM_PROTOCOLS client message, as a window manager does.
+    void sendProtocolMessage(quint32 window, const char* protocol, quint32 timestamp,
+                             quint32 argument = 0);
     quint8 keycodeOf(quint32 keysym);
 
     struct Disconnect {
