@@ -27,6 +27,20 @@ std::vector<std::string> withOptions(std::vector<std::string> arguments, const Q
     return arguments;
 }
 
+// True when something accepts connections on 127.0.0.1:`port`.
+bool acceptsConnections(quint16 port)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected =
+        ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(socket);
+    return connected;
+}
+
 } // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const QString& logFile,
@@ -98,21 +112,8 @@ TlsServer::TlsServer(const TestCertificate& certificate, const QStringList& opti
                certificate.logFile(), workingFolder)
 {
     const auto end = Clock::now() + 10s;
-    while (process_.started() && !AcceptsConnections(port_) && Clock::now() < end &&
+    while (process_.started() && !acceptsConnections(port_) && Clock::now() < end &&
            !process_.exitStatus(50ms)) {
     }
-    started_ = process_.started() && AcceptsConnections(port_);
-}
-
-bool AcceptsConnections(quint16 port)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected =
-        ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(socket);
-    return connected;
+    started_ = process_.started() && acceptsConnections(port_);
 }

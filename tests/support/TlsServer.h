@@ -64,6 +64,3 @@ private:
     ChildProcess process_;
     bool started_ = false;
 };
-
-// True when something accepts connections on 127.0.0.1:`port`.
-bool AcceptsConnections(quint16 port);
