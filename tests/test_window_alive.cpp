@@ -92,10 +92,9 @@ TEST_F(AliveWindowTest, WhileALookupWaitsTheWindowAnswersTheDesktopAndHoldsInput
         QStringList values; // of Edit2 and the six detail fields
         bool busyCursor = false;
     } whileWaiting;
-    bool inCommand = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (!inCommand || server.requests().isEmpty())
+        if (server.requests().isEmpty())
             return;
         whileWaiting.requests = std::max(whileWaiting.requests, server.requests().size());
         if (!whileWaiting.probed) {
@@ -116,9 +115,7 @@ TEST_F(AliveWindowTest, WhileALookupWaitsTheWindowAnswersTheDesktopAndHoldsInput
         whileWaiting.pong = whileWaiting.pong || x11.pongArrived(PingSerial);
     });
     probe.start(20);
-    inCommand = true;
     driver.validate(ValidNumber);
-    inCommand = false;
     probe.stop();
 
     ASSERT_TRUE(whileWaiting.probed) << "no timer ran while the request waited";
