@@ -29,7 +29,6 @@ const QString AccessKey = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString ValidNumber = QStringLiteral("123456789");
 const QString Caption = QStringLiteral("Validar NIF's");
 const QStringList& Labels = WindowDriver::Labels;
-const QStringList DetailFields = {"Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"};
 constexpr int WaitMs = 20'000; // bound of every wait for the window or the server
 
 // X keysyms and modifier mask.
@@ -99,8 +98,8 @@ TEST_F(AliveWindowTest, WhileALookupWaitsTheWindowAnswersTheDesktopAndHoldsInput
         whileWaiting.requests = std::max(whileWaiting.requests, server.requests().size());
         if (!whileWaiting.probed) {
             whileWaiting.probed = true;
-            whileWaiting.values =
-                driver.accessibleTexts(QStringList{"Edit2"} + DetailFields, QAccessible::Value);
+            whileWaiting.values = driver.accessibleTexts(
+                QStringList{"Edit2"} + WindowDriver::DetailFields, QAccessible::Value);
             const QCursor* cursor = QApplication::overrideCursor();
             whileWaiting.busyCursor = cursor && cursor->shape() == Qt::WaitCursor;
             x11.sendPing(windowId, PingSerial);

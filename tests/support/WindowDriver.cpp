@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QTest>
 
+const QStringList WindowDriver::DetailFields = {"Edit4", "Edit5", "Edit6",
+                                                "Edit7", "Edit8", "Edit9"};
 const QStringList WindowDriver::Labels = {"Nome Fiscal", "Morada",   "Localidade",
                                           "Email",       "Telefone", "Site"};
 
@@ -36,8 +38,8 @@ QString WindowDriver::verdict() const
 QStringList WindowDriver::details() const
 {
     QStringList texts;
-    for (const char* name : {"Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"})
-        texts << window_->findChild<QLineEdit*>(QLatin1StringView(name))->text();
+    for (const QString& name : DetailFields)
+        texts << window_->findChild<QLineEdit*>(name)->text();
     return texts;
 }
 

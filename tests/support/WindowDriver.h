@@ -15,6 +15,8 @@
 
 class WindowDriver {
 public:
+    // The object names of the six detail fields, in order.
+    static const QStringList DetailFields;
     // The texts the six detail fields show while no details are there.
     static const QStringList Labels;
 
