@@ -34,7 +34,7 @@ const QList<Answer> RoundAnswers = {
     AnswerOf("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", Records),
     AnswerOf("HTTP/1.1 500 Internal Server Error\r\n", "oops"),
     AnswerOf("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n", "<html><body>x</body></html>"),
-    AnswerOf("HTTP/1.1 302 Found\r\nLocation: /?json=1&q=123456789\r\n", ""),
+    RedirectTo("/?json=1&q=123456789"),
     AnswerOf("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=iso-8859-1\r\n", Records),
     Answer{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + Records, .close = true},
     AnswerOf("HTTP/1.1 200 OK\r\nSet-Cookie: visit=abc; Path=/\r\n", Records),
