@@ -219,12 +219,6 @@ QStringList noticeTexts(const NotificationRecord& notice)
 
 class AccessKeyWindowTest : public AccessKeyTest {
 protected:
-    void SetUp() override
-    {
-        AccessKeyTest::SetUp();
-        recorder.emplace();
-    }
-
     // The settings as start-up reads them from the user's settings file.
     Settings settingsFromFile(const QString& host)
     {
@@ -253,7 +247,7 @@ protected:
     }
 
     QTemporaryDir configuration;
-    std::optional<NotificationRecorder> recorder;
+    NotificationRecorder recorder;
 };
 
 TEST_F(AccessKeyWindowTest, NoNoticeOrBoxHoldsTheKey)
@@ -272,9 +266,9 @@ TEST_F(AccessKeyWindowTest, NoNoticeOrBoxHoldsTheKey)
         EXPECT_EQ(driver.details(), WindowDriver::Labels) << "the lookup did not fail";
         ++lookups;
     }
-    ASSERT_TRUE(recorder->waitForDelivery());
-    EXPECT_EQ(recorder->notifications().size(), lookups);
-    for (const NotificationRecord& notice : recorder->notifications())
+    ASSERT_TRUE(recorder.waitForDelivery());
+    EXPECT_EQ(recorder.notifications().size(), lookups);
+    for (const NotificationRecord& notice : recorder.notifications())
         for (const QString& text : noticeTexts(notice))
             EXPECT_FALSE(holdsKey(text)) << masked(text);
 

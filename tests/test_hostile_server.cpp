@@ -69,8 +69,8 @@ protected:
     // The summaries of the notices recorded so far.
     QStringList notices()
     {
-        EXPECT_TRUE(recorder->waitForDelivery());
-        return recorder->summaries();
+        EXPECT_TRUE(recorder.waitForDelivery());
+        return recorder.summaries();
     }
 
     // One lookup of the valid number and what it must show: the details, or the
@@ -89,7 +89,7 @@ protected:
         }
     }
 
-    std::optional<NotificationRecorder> recorder;
+    NotificationRecorder recorder;
 };
 
 class HostileServerTest : public HostileServerFixture, public testing::TestWithParam<HostileCase> {
@@ -98,11 +98,7 @@ protected:
     // them for the run; they are there before any case counts.
     static void SetUpTestSuite() { WindowDriver(Settings{}).shown(); }
 
-    void SetUp() override
-    {
-        recorder.emplace();
-        ASSERT_FALSE(ExampleAnswerBody().isEmpty());
-    }
+    void SetUp() override { ASSERT_FALSE(ExampleAnswerBody().isEmpty()); }
 };
 
 TEST_P(HostileServerTest, EndsInTheNoticeOrTheDetailsAndTheWindowGoesOn)
@@ -193,7 +189,6 @@ class HttpsTest : public HostileServerFixture, public testing::TestWithParam<Htt
 protected:
     void SetUp() override
     {
-        recorder.emplace();
         ASSERT_TRUE(files.isValid());
         ASSERT_TRUE(certificate.made())
             << "openssl req failed; see " << certificate.logFile().toStdString();

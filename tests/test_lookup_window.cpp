@@ -21,11 +21,7 @@ const QStringList& Labels = WindowDriver::Labels;
 
 class LookupWindowTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        recorder.emplace();
-        ASSERT_FALSE(ExampleAnswerBody().isEmpty());
-    }
+    void SetUp() override { ASSERT_FALSE(ExampleAnswerBody().isEmpty()); }
 
     void open(quint16 port, std::unique_ptr<NotificationBackEnd> notifications = nullptr)
     {
@@ -42,11 +38,11 @@ protected:
     // The summaries of the notices recorded so far.
     QStringList notices()
     {
-        EXPECT_TRUE(recorder->waitForDelivery());
-        return recorder->summaries();
+        EXPECT_TRUE(recorder.waitForDelivery());
+        return recorder.summaries();
     }
 
-    std::optional<NotificationRecorder> recorder;
+    NotificationRecorder recorder;
     std::optional<WindowDriver> driver;
 };
 
@@ -114,7 +110,7 @@ TEST_F(LookupWindowTest, EveryFailureShowsTheNoticeAndTheLabels)
         EXPECT_EQ(verdict(), u"Valido");
         EXPECT_EQ(details(), Labels);
         EXPECT_EQ(notices().mid(before), QStringList{FailureNotice});
-        const NotificationRecord& notice = recorder->notifications().back();
+        const NotificationRecord& notice = recorder.notifications().back();
         EXPECT_TRUE(notice.body.isEmpty());
         EXPECT_EQ(notice.expireTimeout, 10000);
         EXPECT_TRUE(notice.actions.isEmpty());

@@ -8,7 +8,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <ostream>
 
 // Failure messages show texts as text.
@@ -49,8 +48,7 @@ void showNotice(TTrayIcon& icon, const QString& text)
 
 class RecordedNotificationTest : public testing::Test {
 protected:
-    void SetUp() override { recorder.emplace(); }
-    std::optional<NotificationRecorder> recorder;
+    NotificationRecorder recorder;
 };
 
 TEST_F(RecordedNotificationTest, NoticeArrivesAsDesktopNotification)
@@ -59,11 +57,11 @@ TEST_F(RecordedNotificationTest, NoticeArrivesAsDesktopNotification)
     showNotice(icon, Notice);
     EXPECT_FALSE(icon.isVisible());
     // The recorder answers only from this thread's event loop: the notice did not wait for it.
-    EXPECT_TRUE(recorder->notifications().isEmpty());
+    EXPECT_TRUE(recorder.notifications().isEmpty());
 
-    ASSERT_TRUE(recorder->waitForDelivery());
-    ASSERT_EQ(recorder->notifications().size(), 1);
-    const NotificationRecord& n = recorder->notifications().front();
+    ASSERT_TRUE(recorder.waitForDelivery());
+    ASSERT_EQ(recorder.notifications().size(), 1);
+    const NotificationRecord& n = recorder.notifications().front();
     EXPECT_EQ(n.appName, Title);
     EXPECT_EQ(n.replacesId, 0u);
     EXPECT_EQ(n.appIcon, QStringLiteral("nifcheck"));
@@ -86,12 +84,12 @@ TEST_F(RecordedNotificationTest, EveryShowSendsTheKeptTextAndOnlyShowSends)
     showNotice(icon, Notice);
     icon.setVisible(true);
     icon.setBalloonHint(QStringLiteral("Outro texto"));
-    ASSERT_TRUE(recorder->waitForDelivery());
-    EXPECT_EQ(recorder->summaries(), QStringList({Notice, Notice}));
+    ASSERT_TRUE(recorder.waitForDelivery());
+    EXPECT_EQ(recorder.summaries(), QStringList({Notice, Notice}));
 
     icon.ShowBalloonHint();
-    ASSERT_TRUE(recorder->waitForDelivery());
-    EXPECT_EQ(recorder->summaries(), QStringList({Notice, Notice, QStringLiteral("Outro texto")}));
+    ASSERT_TRUE(recorder.waitForDelivery());
+    EXPECT_EQ(recorder.summaries(), QStringList({Notice, Notice, QStringLiteral("Outro texto")}));
 }
 
 struct TextCase {
@@ -114,10 +112,10 @@ TEST_P(CutTextTest, TipAndBalloonTextKeepTheirLimits)
     const TextCase& c = GetParam();
     TTrayIcon icon(c.title, cornerIcon());
     showNotice(icon, c.text);
-    ASSERT_TRUE(recorder->waitForDelivery());
-    ASSERT_EQ(recorder->notifications().size(), 1);
-    EXPECT_EQ(recorder->notifications().front().appName, c.appName);
-    EXPECT_EQ(recorder->notifications().front().summary, c.summary);
+    ASSERT_TRUE(recorder.waitForDelivery());
+    ASSERT_EQ(recorder.notifications().size(), 1);
+    EXPECT_EQ(recorder.notifications().front().appName, c.appName);
+    EXPECT_EQ(recorder.notifications().front().summary, c.summary);
 }
 
 const QString Smiley = QString::fromUtf16(u"\U0001F600");
@@ -170,8 +168,8 @@ TEST_F(RecordedNotificationTest, RefusedRemovalThrowsAfterTheNotice)
         EXPECT_STREQ(failure.what(), "Cannot remove shell notification icon");
     }
     EXPECT_TRUE(icon.isVisible());
-    ASSERT_TRUE(recorder->waitForDelivery());
-    EXPECT_EQ(recorder->summaries(), QStringList({Notice}));
+    ASSERT_TRUE(recorder.waitForDelivery());
+    EXPECT_EQ(recorder.summaries(), QStringList({Notice}));
     // Destroying the still visible icon ignores the refusal.
 }
 

@@ -18,8 +18,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <optional>
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -57,13 +55,9 @@ bool onX11()
 
 class AliveWindowTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        recorder.emplace();
-        ASSERT_FALSE(ExampleAnswerBody().isEmpty());
-    }
+    void SetUp() override { ASSERT_FALSE(ExampleAnswerBody().isEmpty()); }
 
-    std::optional<NotificationRecorder> recorder;
+    NotificationRecorder recorder;
 };
 
 // A timer checks the window from inside the command's local event loop, while the
@@ -131,8 +125,8 @@ TEST_F(AliveWindowTest, WhileALookupWaitsTheWindowAnswersTheDesktopAndHoldsInput
         [&] { return window.focusWidget() == window.findChild<QLineEdit*>("Edit4"); }, WaitMs));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(driver.details(), ExampleDetails);
-    EXPECT_TRUE(recorder->waitForDelivery());
-    EXPECT_EQ(recorder->summaries(), QStringList());
+    EXPECT_TRUE(recorder.waitForDelivery());
+    EXPECT_EQ(recorder.summaries(), QStringList());
 }
 
 // The application quits while the request waits for a server that never answers:
@@ -169,8 +163,8 @@ TEST_F(AliveWindowTest, QuittingDuringALookupCancelsItAndEndsWithExitCodeZero)
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_LT(elapsed.elapsed(), std::chrono::milliseconds(http.exchangeTimeout).count())
         << "the request was waited for, not cancelled";
-    EXPECT_TRUE(recorder->waitForDelivery());
-    EXPECT_EQ(recorder->summaries(), QStringList()) << "quitting is no failed lookup";
+    EXPECT_TRUE(recorder.waitForDelivery());
+    EXPECT_EQ(recorder.summaries(), QStringList()) << "quitting is no failed lookup";
 }
 
 // The real program, typed into through the X server; the window manager's close
