@@ -147,13 +147,16 @@ CliOutcome runCli(const CliRun& run)
     return outcome;
 }
 
+std::function<std::string_view()> wholeInput(std::string input)
+{
+    return [input = std::move(input), given = false]() mutable {
+        const std::string_view bytes = given ? std::string_view() : input;
+        given = true;
+        return bytes;
+    };
+}
+
 CliOutcome runCli(std::vector<std::string> arguments, std::string input)
 {
-    bool given = false;
-    CliRun run{.arguments = std::move(arguments), .input = [&input, &given] {
-                   const std::string_view bytes = given ? std::string_view() : input;
-                   given = true;
-                   return bytes;
-               }};
-    return runCli(run);
+    return runCli(CliRun{.arguments = std::move(arguments), .input = wholeInput(std::move(input))});
 }

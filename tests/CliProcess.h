@@ -39,5 +39,8 @@ struct CliRun {
 
 CliOutcome runCli(const CliRun& run);
 
+// A CliRun::input that gives all of `input` at once.
+std::function<std::string_view()> wholeInput(std::string input);
+
 // The usual case: arguments and a whole standard input; output collected.
 CliOutcome runCli(std::vector<std::string> arguments, std::string input = {});

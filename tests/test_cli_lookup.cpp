@@ -84,16 +84,8 @@ protected:
         setenv("NIFCHECK_LOOKUP_HOST", host.c_str(), 1);
         setenv("NIFCHECK_ACCESS_KEY", Key.c_str(), 1);
         arguments.insert(arguments.begin(), "lookup");
-        bool given = false;
-        const CliOutcome outcome =
-            runCli(CliRun{.arguments = std::move(arguments),
-                          .input =
-                              [&] {
-                                  const bool first = !given;
-                                  given = true;
-                                  return first ? std::string_view(input) : std::string_view();
-                              },
-                          .errorFd = errorFd});
+        const CliOutcome outcome = runCli(CliRun{
+            .arguments = std::move(arguments), .input = wholeInput(input), .errorFd = errorFd});
         expectNoKey(outcome.out);
         expectNoKey(outcome.err);
         return outcome;
