@@ -3,6 +3,7 @@
 // before it), long lines in pieces that join up again; and every line can be judged,
 // plain and compact.
 #include "CompactNif.h"
+#include "FileDescriptor.h"
 #include "LineReader.h"
 #include "ValidarNIF.h"
 
@@ -34,12 +35,6 @@ std::vector<std::string> plainSplit(std::string_view input)
     return lines;
 }
 
-// Closes a pipe's end when it goes.
-struct Descriptor {
-    int fd;
-    ~Descriptor() { close(fd); }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -52,16 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int ends[2];
     if (pipe(ends) != 0)
         return 0;
-    const Descriptor readEnd{ends[0]};
+    const FileDescriptor readEnd(ends[0]);
     {
-        const Descriptor writeEnd{ends[1]};
-        if (write(writeEnd.fd, input.data(), input.size()) != ssize_t(input.size()))
+        const FileDescriptor writeEnd(ends[1]);
+        if (write(writeEnd.get(), input.data(), input.size()) != ssize_t(input.size()))
             return 0;
     }
 
     std::vector<std::string> lines;
     std::string longLine;
-    LineReader reader(readEnd.fd, "fuzz input", longestWholeLine, [] {});
+    LineReader reader(readEnd.get(), "fuzz input", longestWholeLine, [] {});
     reader.readLines(
         [&](std::string_view line) {
             if (line.size() > longestWholeLine + 1) // a whole line fits the buffer

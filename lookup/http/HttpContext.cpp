@@ -173,7 +173,8 @@ private:
 struct HttpContext::Session {
     using Clock = std::chrono::steady_clock;
 
-    explicit Session(const HttpSettings& limits) : settings(limits), easy(curl_easy_init()) {}
+    // Throws ERESTException("Error obtaining session handle") when libcurl cannot be set up.
+    explicit Session(const HttpSettings& limits);
 
     HttpAnswer exchange(const QByteArray& address, const curl_slist* headers, bool followRedirects);
     HttpAnswer receive(const QByteArray& address, const curl_slist* headers,
@@ -186,13 +187,11 @@ struct HttpContext::Session {
     std::atomic<bool> cancelled = false;     // set from any thread by cancel()
 };
 
-HttpContext::HttpContext(const HttpSettings& settings)
-    : session_(std::make_unique<Session>(settings))
+HttpContext::Session::Session(const HttpSettings& limits) : settings(limits), easy(curl_easy_init())
 {
-    Session& s = *session_;
-    if (!s.easy)
+    if (!easy)
         throw ERESTException(QStringLiteral("Error obtaining session handle"));
-    OptionSetter set(s.easy.get());
+    OptionSetter set(easy.get());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_HTTPGET, 1L);
@@ -207,16 +206,21 @@ HttpContext::HttpContext(const HttpSettings& settings)
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_SSL_CTX_FUNCTION, &onTlsContext);
-    set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&s.clientCertificateRequested));
+    set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&clientCertificateRequested));
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &onProgress);
-    set(CURLOPT_XFERINFODATA, static_cast<void*>(&s.cancelled));
-    if (!s.settings.trustedRootsFile.isEmpty()) {
-        set(CURLOPT_CAINFO, s.settings.trustedRootsFile.toLocal8Bit().constData());
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(&cancelled));
+    if (!settings.trustedRootsFile.isEmpty()) {
+        set(CURLOPT_CAINFO, settings.trustedRootsFile.toLocal8Bit().constData());
         set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
     if (set.result != CURLE_OK)
         throw ERESTException(QStringLiteral("Error obtaining session handle"));
+}
+
+HttpContext::HttpContext(const HttpSettings& settings)
+    : session_(std::make_unique<Session>(settings))
+{
 }
 
 HttpContext::~HttpContext() = default;
