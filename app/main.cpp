@@ -11,7 +11,7 @@ int main(int argc, char* argv[])
     application.setWindowIcon(ApplicationIcon());
     // Wayland has no window icons: the desktop shows the icon and name of the desktop
     // entry that the window's application id names.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.nifcheck.NifCheck"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(NIFCHECK_APP_ID));
     const Settings settings = ReadSettings();
     return RunMainWindow(application, [&] { return std::make_unique<TForm2>(settings); });
 }

@@ -25,7 +25,6 @@ protected:
 
     void open(quint16 port, std::unique_ptr<NotificationBackEnd> notifications = nullptr)
     {
-        driver.reset();
         driver.emplace(Settings{QStringLiteral("127.0.0.1:%1").arg(port), AccessKey},
                        HttpSettings{}, std::move(notifications));
         ASSERT_TRUE(driver->shown());

@@ -7,7 +7,6 @@
 // reads that once. The daemon ends with this object, and with the process if
 // the test crashes. Throws std::runtime_error when the daemon does not start.
 
-#include <string>
 #include <sys/types.h>
 
 class PrivateSessionBus {
