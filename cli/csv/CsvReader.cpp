@@ -70,7 +70,7 @@ bool CsvReader::readMore()
 void CsvReader::readStart()
 {
     started_ = true;
-    while (end_ < ByteOrderMark.size() && readMore()) {
+    while (end_ < ByteOrderMark.size() && end_ < capacity_ && readMore()) {
     }
     if (pending().starts_with(ByteOrderMark)) {
         hasByteOrderMark_ = true;
