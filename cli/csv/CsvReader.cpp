@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -83,22 +84,28 @@ char CsvReader::detectDelimiter(std::string_view candidates)
     if (!started_)
         readStart();
     std::vector<CsvRowScanner> scanners(candidates.begin(), candidates.end());
+    std::vector<bool> found(scanners.size(), false);
     const auto ignoreCell = [](std::size_t, std::size_t, std::size_t) {};
     for (;;) {
-        bool allFound = true;
-        for (CsvRowScanner& scanner : scanners)
-            allFound = scanner.scan(pending(), ignoreCell) && allFound;
-        if (allFound || pending().size() >= capacity_ || !readMore())
+        for (std::size_t i = 0; i < scanners.size(); ++i) {
+            if (!found[i])
+                found[i] = scanners[i].scan(pending(), ignoreCell);
+        }
+        if (std::ranges::all_of(found, std::identity()) || pending().size() >= capacity_ ||
+            !readMore())
             break;
     }
-    // A row that is not whole counts its last cell too.
-    const auto cellsOf = [](const CsvRowScanner& scanner) {
-        return scanner.cells() + (scanner.cells() == 0 || !scanner.inQuotedCell());
-    };
-    const auto most = std::max_element(
-        scanners.begin(), scanners.end(),
-        [&](const CsvRowScanner& a, const CsvRowScanner& b) { return cellsOf(a) < cellsOf(b); });
-    return most->delimiter();
+    // A row that is not whole has a last cell that did not end yet.
+    std::size_t most = 0;
+    std::size_t mostCells = 0;
+    for (std::size_t i = 0; i < scanners.size(); ++i) {
+        const std::size_t cells = scanners[i].cells() + !found[i];
+        if (cells > mostCells) {
+            most = i;
+            mostCells = cells;
+        }
+    }
+    return scanners[most].delimiter();
 }
 
 std::optional<CsvRow> CsvReader::next()
