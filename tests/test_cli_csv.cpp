@@ -181,6 +181,31 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Count", {"--count"}, Suppliers, "valid\t1\ninvalid\t1\n", {}, ","}),
     [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
+TEST(CsvCheckStreamTest, RowsCutAcrossReadsComeBackWhole)
+{
+    // Eight MB in pieces of an odd size, so that rows, quoted cells, doubled quotes and CR LF
+    // line ends are cut between reads, often after the NIF cell.
+    std::string input = "nif;id;name\r\n";
+    std::string expected = "nif;id;name;nif_status\r\n";
+    for (int row = 0; input.size() < 8'000'000; ++row) {
+        const std::string cells = std::string(row % 2 ? "123456789" : "123456780") + ";" +
+                                  std::to_string(row) + ";\"Name \"\"" + std::to_string(row) +
+                                  "\"\";\r\nsecond line\"";
+        input += cells + "\r\n";
+        expected += cells + (row % 2 ? ";valid\r\n" : ";invalid\r\n");
+    }
+    std::string_view rest = input;
+    const CliOutcome outcome = runCli(CliRun{.arguments = {"check", "--csv"}, .input = [&rest] {
+                                                 const std::string_view piece =
+                                                     rest.substr(0, 7777);
+                                                 rest.remove_prefix(piece.size());
+                                                 return piece;
+                                             }});
+    EXPECT_EQ(outcome.status, SomeInvalid);
+    EXPECT_TRUE(outcome.out == expected) << "the output differs";
+    EXPECT_EQ(outcome.err, "");
+}
+
 // --- Bad tables and options ---
 
 TEST(CsvCheckErrorTest, UnclosedQuoteEndsAfterTheRowsBeforeItNamingItsLine)
