@@ -1,7 +1,9 @@
 #include "CsvChecker.h"
 
+#include "CompactNif.h"
 #include "CsvTable.h"
 #include "OutputBuffer.h"
+#include "ValidarNIF.h"
 
 #include <string>
 

@@ -119,7 +119,6 @@ std::optional<CsvRow> CsvReader::next()
             cell.emplace(begin, end);
     };
     CsvRow row;
-    row.line = line_;
     for (;;) {
         if (scanner_.scan(pending(), keepWantedCell)) {
             const std::size_t lineFeed = scanner_.lineFeed();

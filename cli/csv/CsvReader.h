@@ -17,7 +17,6 @@
 struct CsvRow {
     std::string_view bytes;   // without the line end
     std::string_view lineEnd; // "\n", "\r\n", or "" for a last row without one
-    std::size_t line = 0;     // the line where the row starts, from 1
     // The bytes of the cell asked for with CsvReader::setWantedCell, as written; none when
     // the row has fewer cells.
     std::optional<std::string_view> wantedCell;
