@@ -139,6 +139,7 @@ std::optional<CsvRow> CsvReader::next()
             }
             scanner_.finish(pending(), keepWantedCell);
             row.bytes = pending();
+            row.lineEnd = pending().substr(pending().size()); // empty, and not null for memcpy
             break;
         }
     }
