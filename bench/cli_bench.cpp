@@ -3,7 +3,7 @@
 // Generates a file of ten million numbers (valid and invalid mixed, 9 to 11 bytes a line),
 // checks it with --count and printing every verdict to /dev/null (best of five runs), reads
 // the peak resident size of small and large runs, and times `check 123456789` from start
-// to exit.
+// to exit. Then checks a 100 MB CSV table of six columns with `check --csv`.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -118,6 +118,35 @@ std::uintmax_t writeNumbers(const std::filesystem::path& path)
     return std::filesystem::file_size(path);
 }
 
+// A supplier table of 100 MB: six columns separated by ';', CR LF line ends, names and
+// addresses quoted, a third of the names with the separator and doubled quotes inside, some
+// addresses over two lines; NIFs valid and invalid mixed.
+std::uintmax_t writeTable(const std::filesystem::path& path)
+{
+    std::ofstream file(path, std::ios::binary);
+    std::mt19937 random(20240602);
+    std::string text = "id;name;nif;address;city;phone\r\n";
+    std::uintmax_t size = 0;
+    for (int row = 1; size + text.size() < 100'000'000; ++row) {
+        const std::string id = std::to_string(row);
+        text += id + ';';
+        text += row % 3 == 0 ? "\"Comercial " + id + "; Filhos \"\"Lda\"\"\";"
+                             : "\"Comercial " + id + " Lda\";";
+        text += std::to_string(100'000'000 + random() % 900'000'000) + ';';
+        text += row % 10 == 0 ? "\"Rua " + id + ", 2.\u00ba\r\nApartado 5\";"
+                              : "\"Rua " + id + ", 2.\u00ba\";";
+        text += "Lisboa;21" + std::to_string(1'000'000 + random() % 9'000'000) + "\r\n";
+        if (text.size() >= (std::size_t(1) << 20)) {
+            size += text.size();
+            file << text;
+            text.clear();
+        }
+    }
+    file << text;
+    file.close();
+    return std::filesystem::file_size(path);
+}
+
 double best(int runs, const std::function<double()>& measure)
 {
     double fastest = 1e9;
@@ -193,6 +222,23 @@ int main(int argc, char* argv[])
     std::printf("check 123456789, start to exit (%d runs): median %.2f ms, mean %.2f ms, "
                 "min %.2f ms, max %.2f ms\n",
                 StartRuns, times[StartRuns / 2], sum / StartRuns, times.front(), times.back());
+
+    std::filesystem::remove(numbers);
+    const std::filesystem::path table = folder / "table.csv";
+    const double tableMegabytes = double(writeTable(table)) / 1e6;
+    std::printf("\nCSV table: %.1f MB, six columns\n", tableMegabytes);
+    run(program, {"check", "--csv", "--count", "--file", table});
+    for (const auto& [name, options] :
+         {std::pair{"check --csv", std::vector<std::string>{}},
+          std::pair{"check --csv --count", std::vector<std::string>{"--count"}}}) {
+        std::vector<std::string> arguments{"check", "--csv"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"--file", table});
+        const double seconds = best(5, [&] { return run(program, arguments).seconds; });
+        std::printf("%-20s %7.0f MB/s  (%.3f s)\n", name, tableMegabytes / seconds, seconds);
+    }
+    std::printf("peak resident size, check --csv: %.1f MiB\n",
+                run(program, {"check", "--csv", "--file", table}).peakRssKiB / 1024.0);
 
     std::filesystem::remove_all(folder);
     return 0;

@@ -34,9 +34,9 @@ bool isValid(const QString& number)
 
 } // namespace
 
-LookupBatch::LookupBatch(const Settings& settings, int jobs, Format format, OutputBuffer& output,
-                         ProgressLine& progress)
-    : format_(format), output_(output), progress_(progress),
+LookupBatch::LookupBatch(const Settings& settings, int jobs, LineFormatter formatter,
+                         OutputBuffer& output, ProgressLine& progress)
+    : formatter_(std::move(formatter)), output_(output), progress_(progress),
       outputIsTerminal_(isatty(STDOUT_FILENO) == 1)
 {
     // The clients are made here, one after the other: the first sets up the HTTP library.
@@ -57,13 +57,13 @@ LookupBatch::~LookupBatch()
     workers_.clear(); // joins them
 }
 
-void LookupBatch::add(const QString& number)
+void LookupBatch::add(const QString& number, QByteArray payload)
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return unprinted_.size() < MaxUnprinted || outputError_; });
     throwIfOutputFailed();
 
-    Line line{number, nullptr};
+    Line line{number, std::move(payload), nullptr};
     if (!isValid(number)) {
         anyInvalid_ = true;
     } else if (const auto known = lookups_.constFind(number); known != lookups_.cend()) {
@@ -143,8 +143,7 @@ void LookupBatch::printReady(bool flushNow)
             const LookupOutcome& outcome = line.lookup ? line.lookup->outcome : invalid;
             if (!printed && outputIsTerminal_)
                 progress_.clear(); // the lines go where the progress is
-            const QByteArray bytes = format_ == Format::Json ? jsonLine(line.number, outcome)
-                                                             : tsvLine(line.number, outcome);
+            const QByteArray bytes = formatter_(line.number, line.payload, outcome);
             output_.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
             unprinted_.pop_front();
             printed = true;

@@ -3,8 +3,9 @@
 // is looked up by one of up to `jobs` threads, each with its own NifLookup (its own
 // connection), and a number that came before is not looked up again. The line of each
 // number is printed as soon as it and every line before it are done, so the output keeps
-// the input order and streams. At most MaxUnprinted numbers wait to be printed: add()
-// waits for room. The outcome of every number looked up is kept to answer its repeats.
+// the input order and streams, in the form that a LineFormatter gives it. At most
+// MaxUnprinted numbers wait to be printed: add() waits for room. The outcome of every number
+// looked up is kept to answer its repeats.
 
 #include "IoError.h"
 #include "LookupOutcome.h"
@@ -15,6 +16,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,20 +29,23 @@ struct Settings;
 
 class LookupBatch {
 public:
-    enum class Format { Tsv, Json };
+    // The output line of a number, given with the payload it was added with.
+    using LineFormatter = std::function<QByteArray(const QString& number, const QByteArray& payload,
+                                                   const LookupOutcome& outcome)>;
 
     static constexpr qsizetype MaxUnprinted = 1024;
 
     // Throws ERESTException when the HTTP layer cannot be set up.
-    LookupBatch(const Settings& settings, int jobs, Format format, OutputBuffer& output,
+    LookupBatch(const Settings& settings, int jobs, LineFormatter formatter, OutputBuffer& output,
                 ProgressLine& progress);
     // Lookups under way are waited for; those not started are dropped.
     ~LookupBatch();
     LookupBatch(const LookupBatch&) = delete;
     LookupBatch& operator=(const LookupBatch&) = delete;
 
-    // The next number as given. Throws IoError once the output could not be written.
-    void add(const QString& number);
+    // The next number as given, with what its output line needs besides the outcome (such
+    // as the table row it came from). Throws IoError once the output could not be written.
+    void add(const QString& number, QByteArray payload = {});
     // Writes the lines printed so far. Throws IoError.
     void flush();
     // Waits for every lookup and prints the remaining lines. Throws IoError.
@@ -57,6 +62,7 @@ private:
     };
     struct Line {
         QString number;
+        QByteArray payload;
         std::shared_ptr<const Lookup> lookup; // none: an invalid number
     };
 
@@ -67,7 +73,7 @@ private:
     void showProgress();
     void throwIfOutputFailed() const;
 
-    const Format format_;
+    const LineFormatter formatter_;
     OutputBuffer& output_;
     ProgressLine& progress_;
     const bool outputIsTerminal_;

@@ -1,5 +1,8 @@
 #include "LookupCommand.h"
 
+#include "CsvCommandOptions.h"
+#include "CsvError.h"
+#include "CsvLookup.h"
 #include "Diagnostics.h"
 #include "IoError.h"
 #include "LineReader.h"
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <variant>
 
 namespace {
 
@@ -57,6 +61,17 @@ void lookUpLines(LookupBatch& batch)
                      });
 }
 
+LookupBatch::LineFormatter formatterOf(bool json)
+{
+    if (json)
+        return [](const QString& number, const QByteArray&, const LookupOutcome& outcome) {
+            return jsonLine(number, outcome);
+        };
+    return [](const QString& number, const QByteArray&, const LookupOutcome& outcome) {
+        return tsvLine(number, outcome);
+    };
+}
+
 std::optional<int> jobsOf(const QCommandLineParser& parser, const QCommandLineOption& option)
 {
     if (!parser.isSet(option))
@@ -82,6 +97,9 @@ int runLookup(const SubcommandArguments& arguments)
         "  NIF<TAB>failed<TAB>message\n"
         "with backslash, TAB, LF and CR written \\\\, \\t, \\n and \\r. A number given more\n"
         "than once is looked up once.\n"
+        "With --csv it reads a CSV table from standard input instead and prints each row\n"
+        "as read with the cells nif_status (ok, invalid or failed), nif_title, nif_address,\n"
+        "nif_city, nif_email, nif_phone, nif_website and nif_error added.\n"
         "Exit status: 0 when all were found, 1 when one is invalid, 3 when a lookup failed,\n"
         "2 on an error."));
     const QCommandLineOption help = helpOption();
@@ -96,6 +114,8 @@ int runLookup(const SubcommandArguments& arguments)
             .arg(MaxJobs),
         QStringLiteral("N"));
     parser.addOptions({help, jsonOption, jobsOption});
+    const CsvCommandOptions csvOptions;
+    csvOptions.addTo(parser);
     parser.addPositionalArgument(
         QStringLiteral("NIF"),
         QStringLiteral("Numbers to look up; without any, they are read from standard input."),
@@ -108,6 +128,15 @@ int runLookup(const SubcommandArguments& arguments)
     const std::optional<int> jobs = jobsOf(parser, jobsOption);
     if (!jobs)
         return fail(QStringLiteral("--jobs takes one number from 1 to %1").arg(MaxJobs));
+    const std::variant<CsvOptions, QString> csv = csvOptions.read(parser);
+    if (const QString* error = std::get_if<QString>(&csv))
+        return fail(*error);
+    const bool isCsv = csvOptions.isCsv(parser);
+    if (isCsv && parser.isSet(jsonOption))
+        return fail(QStringLiteral("use only one of --csv and --json"));
+    if (isCsv && !parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("--csv reads a table from standard input, not numbers as "
+                                   "arguments"));
 
     const Settings settings = ReadSettings();
     if (settings.LookupHost.isEmpty()) {
@@ -120,26 +149,37 @@ int runLookup(const SubcommandArguments& arguments)
     const QStringList numbers = parser.positionalArguments();
     OutputBuffer output(STDOUT_FILENO);
     try {
+        std::optional<CsvLookup> table;
+        if (isCsv)
+            table.emplace(std::get<CsvOptions>(csv));
         ProgressLine progress; // erased before any message below
         LookupBatch batch(settings, *jobs,
-                          parser.isSet(jsonOption) ? LookupBatch::Format::Json
-                                                   : LookupBatch::Format::Tsv,
+                          table ? table->formatter() : formatterOf(parser.isSet(jsonOption)),
                           output, progress);
-        // After a read error the lines read so far are still looked up and printed.
+        // After a read error or a bad row the rows read before are still looked up and
+        // printed.
         std::optional<IoError> readError;
+        std::optional<QString> tableError;
         if (!numbers.isEmpty()) {
             for (const std::string_view number : arguments.bytesOf(numbers))
                 batch.add(textOf(number));
         } else {
             try {
-                lookUpLines(batch);
+                if (table)
+                    table->lookUpRows(batch, output);
+                else
+                    lookUpLines(batch);
             } catch (const IoError& error) {
                 readError = error;
+            } catch (const CsvError& error) {
+                tableError = QString::fromUtf8(error.what());
             }
         }
         batch.finish();
         if (readError)
             return readError->report();
+        if (tableError)
+            return fail(*tableError);
         if (batch.anyFailed())
             return ExitSomeFailed;
         return batch.anyInvalid() ? ExitSomeInvalid : ExitAllFound;
