@@ -28,8 +28,8 @@ public:
         }
         for (const char* name : {"XDG_CONFIG_HOME", "HOME"})
             setenv(name, QFile::encodeName(path()).constData(), 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS",
-               "unix:path=" + QFile::encodeName(scratch_.filePath(QStringLiteral("no-bus"))), 1);
+        const QByteArray noBus = "unix:path=" + QFile::encodeName(scratch_.filePath("no-bus"));
+        setenv("DBUS_SESSION_BUS_ADDRESS", noBus.constData(), 1);
     }
     ~ScratchConfigHome()
     {
