@@ -56,7 +56,7 @@ QString fileReason(KeyringStore keyring)
 
 QString inFileText(KeyringStore why)
 {
-    return QStringLiteral("A chave de acesso fica no ficheiro %1, que só você pode ler: %2.")
+    return QStringLiteral("A chave de acesso fica no ficheiro %1, que só a sua conta pode ler: %2.")
         .arg(settingsFilePath(), fileReason(why));
 }
 

@@ -11,18 +11,16 @@
 #include "NotificationRecorder.h"
 #include "SecretServiceDaemon.h"
 #include "SettingsDialogDriver.h"
+#include "UserSettingsFolder.h"
 #include "WindowDriver.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -30,38 +28,20 @@ const QString KeyInFile = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString NewKey = QStringLiteral("fedcba9876543210fedcba9876543210");
 const QString EnvironmentKey = QStringLiteral("00000000000000000000000000000000");
 
-mode_t modeOf(const QString& path)
-{
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777 : 0;
-}
-
 class KeyringTest : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(configuration.isValid());
-        qputenv("XDG_CONFIG_HOME", configuration.path().toLocal8Bit());
-        qunsetenv("NIFCHECK_LOOKUP_HOST");
-        qunsetenv("NIFCHECK_ACCESS_KEY");
-        QSettings file(settingsFile(), QSettings::IniFormat);
-        file.setValue(QStringLiteral("LookupHost"),
-                      QStringLiteral("127.0.0.1:%1").arg(server.port()));
-        file.setValue(QStringLiteral("AccessKey"), KeyInFile);
-        file.setValue(QStringLiteral("Quota"), 7);
+        configuration.setSetting("LookupHost", QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        configuration.setSetting("AccessKey", KeyInFile);
+        configuration.setSetting("Quota", 7);
     }
 
-    QString settingsFile() const
-    {
-        return configuration.filePath(QStringLiteral("nifcheck/nifcheck.conf"));
-    }
-    QVariant setting(const char* name) const
-    {
-        return QSettings(settingsFile(), QSettings::IniFormat).value(name);
-    }
+    QString settingsFile() const { return configuration.settingsFile(); }
+    QVariant setting(const char* name) const { return configuration.setting(name); }
 
-    // Opens the window on the user's settings and saves `key` in its settings dialog;
-    // `typed` is the key as typed.
+    // Opens the window on the user's settings and its settings dialog over it.
     SettingsDialogDriver openDialog()
     {
         window = std::make_unique<TForm2>();
@@ -86,7 +66,7 @@ protected:
         return request.mid(key, request.indexOf(' ', key) - key);
     }
 
-    QTemporaryDir configuration;
+    UserSettingsFolder configuration;
     LoopbackServer server{QList<LoopbackServer::Answer>(4, ExampleAnswer())};
     NotificationRecorder recorder;
     SecretServiceDaemon keyring;
@@ -111,7 +91,7 @@ TEST_F(Keyring, GuardarPutsTheKeyInTheKeyringAndTakesItOutOfTheFile)
     EXPECT_EQ(keyring.storedAccessKey(), NewKey);
     EXPECT_FALSE(setting("AccessKey").isValid());
     EXPECT_EQ(setting("Quota").toInt(), 7);
-    EXPECT_EQ(modeOf(settingsFile()), 0600);
+    EXPECT_EQ(UserSettingsFolder::modeOf(settingsFile()), 0600);
     EXPECT_EQ(ReadAccessKey(), NewKey);
     EXPECT_EQ(keyOfTheNextLookup(), NewKey.toLatin1());
 
@@ -160,7 +140,7 @@ TEST_F(LockedKeyring, GuardarPutsTheKeyInThePrivateFileAndSaysWhy)
 
     EXPECT_EQ(setting("AccessKey").toString(), NewKey);
     EXPECT_EQ(setting("Quota").toInt(), 7);
-    EXPECT_EQ(modeOf(settingsFile()), 0600);
+    EXPECT_EQ(UserSettingsFolder::modeOf(settingsFile()), 0600);
     EXPECT_EQ(keyring.storedAccessKey(), std::nullopt);
     EXPECT_EQ(keyOfTheNextLookup(), NewKey.toLatin1());
 }

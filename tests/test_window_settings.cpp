@@ -8,6 +8,7 @@
 #include "NotificationRecorder.h"
 #include "SettingsDialogDriver.h"
 #include "WindowDriver.h"
+#include "UserSettingsFolder.h"
 #include "X11Client.h"
 
 #include <QAccessible>
@@ -17,13 +18,10 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sys/stat.h>
 
 namespace {
 
@@ -34,28 +32,15 @@ constexpr int WaitMs = 20'000;
 
 class WindowSettingsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(configuration.isValid());
-        qputenv("XDG_CONFIG_HOME", configuration.path().toLocal8Bit());
-        qunsetenv("NIFCHECK_LOOKUP_HOST");
-        qunsetenv("NIFCHECK_ACCESS_KEY");
-    }
+    void SetUp() override { ASSERT_TRUE(configuration.isValid()); }
 
-    QString settingsFile() const
-    {
-        return configuration.filePath(QStringLiteral("nifcheck/nifcheck.conf"));
-    }
+    QString settingsFile() const { return configuration.settingsFile(); }
     void writeSettings(const QString& host, const QString& key) const
     {
-        QSettings file(settingsFile(), QSettings::IniFormat);
-        file.setValue(QStringLiteral("LookupHost"), host);
-        file.setValue(QStringLiteral("AccessKey"), key);
+        configuration.setSetting("LookupHost", host);
+        configuration.setSetting("AccessKey", key);
     }
-    QString setting(const char* name) const
-    {
-        return QSettings(settingsFile(), QSettings::IniFormat).value(name).toString();
-    }
+    QString setting(const char* name) const { return configuration.setting(name).toString(); }
 
     // The window on the user's settings.
     TForm2& openWindow()
@@ -66,16 +51,10 @@ protected:
         return *window;
     }
 
-    QTemporaryDir configuration;
+    UserSettingsFolder configuration;
     NotificationRecorder recorder{true};
     std::unique_ptr<TForm2> window;
 };
-
-mode_t modeOf(const QString& path)
-{
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777 : 0;
-}
 
 QString accessibleName(QWidget* widget)
 {
@@ -155,8 +134,8 @@ TEST_F(WindowSettingsTest, GuardarRefusesAMalformedHostOrKeyAndWritesNothing)
     EXPECT_TRUE(driver.save());
     EXPECT_EQ(setting("LookupHost"), u"https://lookup.example:8443");
     EXPECT_EQ(setting("AccessKey"), NewKey);
-    EXPECT_EQ(modeOf(settingsFile()), 0600);
-    EXPECT_EQ(modeOf(QFileInfo(settingsFile()).absolutePath()), 0700);
+    EXPECT_EQ(UserSettingsFolder::modeOf(settingsFile()), 0600);
+    EXPECT_EQ(UserSettingsFolder::modeOf(QFileInfo(settingsFile()).absolutePath()), 0700);
 }
 
 // Both the host and the key saved are those of the very next lookup, without a restart.
