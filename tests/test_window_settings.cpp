@@ -210,9 +210,11 @@ protected:
     quint32 windowTitled(const QString& title)
     {
         quint32 window = 0;
-        QTest::qWaitFor([&] { return (window = x11->findWindow(program.processId(), title)); },
-                        WaitMs);
-        return window;
+        return QTest::qWaitFor(
+                   [&] { return (window = x11->findWindow(program.processId(), title)) != 0; },
+                   WaitMs)
+                   ? window
+                   : 0;
     }
     void type(quint32 window, const QString& text)
     {

@@ -15,6 +15,12 @@ void typeOver(QLineEdit* field, const QString& text)
     QTest::keyClicks(field, text);
 }
 
+// Where the dialog's keys go: its focus widget, whichever window is active.
+QWidget* focusOf(SettingsDialog* dialog)
+{
+    return dialog->focusWidget() ? dialog->focusWidget() : dialog;
+}
+
 } // namespace
 
 SettingsDialogDriver SettingsDialogDriver::openedFrom(TForm2& window)
@@ -23,7 +29,8 @@ SettingsDialogDriver SettingsDialogDriver::openedFrom(TForm2& window)
     // (a Wayland compositor activates windows on the user's input alone).
     if (QGuiApplication::platformName() == u"xcb") {
         window.activateWindow();
-        QTest::qWaitForWindowActive(&window);
+        if (!QTest::qWaitForWindowActive(&window))
+            return SettingsDialogDriver(nullptr);
         QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
     } else {
         window.openSettings();
@@ -34,7 +41,7 @@ SettingsDialogDriver SettingsDialogDriver::openedFrom(TForm2& window)
 SettingsDialog* SettingsDialogDriver::waitForDialog(int timeoutMs)
 {
     SettingsDialog* found = nullptr;
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<SettingsDialog*>(widget);
@@ -44,9 +51,7 @@ SettingsDialog* SettingsDialogDriver::waitForDialog(int timeoutMs)
             return found != nullptr;
         },
         timeoutMs);
-    if (found && !QTest::qWaitForWindowExposed(found))
-        return nullptr;
-    return found;
+    return shown && QTest::qWaitForWindowExposed(found) ? found : nullptr;
 }
 
 void SettingsDialogDriver::type(const QString& host, const QString& accessKey)
@@ -58,15 +63,13 @@ void SettingsDialogDriver::type(const QString& host, const QString& accessKey)
 bool SettingsDialogDriver::save()
 {
     const QPointer<SettingsDialog> dialog(dialog_);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog_,
-                    Qt::Key_Return);
+    QTest::keyClick(focusOf(dialog_), Qt::Key_Return);
     return !dialog || !dialog->isVisible();
 }
 
 void SettingsDialogDriver::cancel()
 {
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog_,
-                    Qt::Key_Escape);
+    QTest::keyClick(focusOf(dialog_), Qt::Key_Escape);
 }
 
 QString SettingsDialogDriver::host() const
