@@ -2,6 +2,8 @@
 
 #include "AccessKeyStore.h"
 
+#include <QFileInfo>
+
 QString SettingsInForce::lookupHost() const
 {
     return fixed_ ? fixed_->LookupHost : ReadSettings().LookupHost;
@@ -10,4 +12,9 @@ QString SettingsInForce::lookupHost() const
 QString SettingsInForce::accessKey() const
 {
     return fixed_ ? fixed_->AccessKey : ReadAccessKey();
+}
+
+QDateTime SettingsInForce::changedAt() const
+{
+    return fixed_ ? QDateTime() : QFileInfo(settingsFilePath()).lastModified();
 }

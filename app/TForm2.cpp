@@ -102,10 +102,12 @@ void TForm2::openSettings()
 NifLookup& TForm2::lookupInForce()
 {
     const QString host = settings_.lookupHost();
-    if (!lookup || host != lookupHost_) {
+    const QDateTime changedAt = settings_.changedAt();
+    if (!lookup || host != lookupHost_ || changedAt != lookupSettingsChangedAt_) {
         lookup.reset();
         lookup.emplace(host, QString(), http_);
         lookupHost_ = host;
+        lookupSettingsChangedAt_ = changedAt;
         accessKeyRead_ = false;
     }
     return *lookup;

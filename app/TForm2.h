@@ -6,8 +6,8 @@
 // input until the command has returned; a click that reaches the button meanwhile
 // anyway (an accessibility action) starts nothing.
 // The lookup is made when a lookup starts, from the settings in force then, and made
-// anew when the host changed or the settings dialog saved; the access key is read when
-// a lookup first needs it. Ctrl+, and the failure notice's action "Configurar" open the
+// anew when the settings changed (the host, the settings file, or a save in the settings
+// dialog); the access key is read when a lookup first needs it. Ctrl+, and the failure notice's action "Configurar" open the
 // settings dialog.
 
 #include "DetailFieldsView.h"
@@ -51,7 +51,7 @@ private:
     // The validate command: address, check, verdict and, for a valid number, the lookup.
     void Button1Click();
     void applyFontsAndColours();
-    // The lookup for the host in force, made anew when that host changed.
+    // The lookup for the settings in force, made anew when they changed.
     NifLookup& lookupInForce();
 
     void setDetailText(std::size_t row, const QString& text) override;
@@ -62,6 +62,7 @@ private:
     const HttpSettings http_;
     std::optional<NifLookup> lookup;
     QString lookupHost_;
+    QDateTime lookupSettingsChangedAt_;
     bool accessKeyRead_ = false;
     QPointer<SettingsDialog> settingsDialog_;
     TTrayIcon TrayIcon1;

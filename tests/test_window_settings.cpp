@@ -142,7 +142,7 @@ TEST_F(WindowSettingsTest, GuardarRefusesAMalformedHostOrKeyAndWritesNothing)
 TEST_F(WindowSettingsTest, SavedSettingsAreInForceFromTheNextLookup)
 {
     LoopbackServer before({ExampleAnswer()});
-    LoopbackServer after({ExampleAnswer()});
+    LoopbackServer after({ExampleAnswer(), ExampleAnswer()});
     writeSettings(QStringLiteral("127.0.0.1:%1").arg(before.port()), KeyInFile);
     TForm2& shown = openWindow();
     auto validate = [&] {
@@ -164,6 +164,13 @@ TEST_F(WindowSettingsTest, SavedSettingsAreInForceFromTheNextLookup)
     EXPECT_EQ(before.requests().size(), 1);
     ASSERT_EQ(after.requests().size(), 1);
     EXPECT_TRUE(after.requests()[0].contains("&key=" + NewKey.toLatin1() + " "));
+
+    // Another program (nifcheck --settings, nifcheck-cli config) saves meanwhile.
+    QTest::qWait(20); // a new time of change of the file
+    configuration.setSetting("AccessKey", KeyInFile);
+    validate();
+    ASSERT_EQ(after.requests().size(), 2);
+    EXPECT_TRUE(after.requests()[1].contains("&key=" + KeyInFile.toLatin1() + " "));
 }
 
 TEST_F(WindowSettingsTest, TheFailureNoticesActionOpensTheDialog)
