@@ -5,10 +5,12 @@
 #include "FailureReport.h"
 #include "LogicalFont.h"
 #include "ObterDadosOnline.h"
+#include "SettingsDialog.h"
 #include "ValidarNIF.h"
 #include "ui_TForm2.h"
 
 #include <QScopedValueRollback>
+#include <QShortcut>
 
 namespace {
 
@@ -32,9 +34,9 @@ bool isValidNumber(const QString& text)
 
 } // namespace
 
-TForm2::TForm2(const Settings& settings, std::unique_ptr<NotificationBackEnd> notifications,
+TForm2::TForm2(const SettingsInForce& settings, std::unique_ptr<NotificationBackEnd> notifications,
                const HttpSettings& http)
-    : ui(std::make_unique<Ui::TForm2>()), lookup(settings.LookupHost, settings.AccessKey, http),
+    : ui(std::make_unique<Ui::TForm2>()), settings_(settings), http_(http),
       TrayIcon1(ApplicationTitle(), QApplication::windowIcon(), std::move(notifications))
 {
     ui->setupUi(this);
@@ -44,6 +46,9 @@ TForm2::TForm2(const Settings& settings, std::unique_ptr<NotificationBackEnd> no
     applyFontsAndColours();
 
     connect(ui->Button1, &QPushButton::clicked, this, &TForm2::onButton1Clicked);
+    auto* settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    connect(settingsShortcut, &QShortcut::activated, this, &TForm2::openSettings);
+    TrayIcon1.setBalloonAction(QStringLiteral("Configurar"), [this] { openSettings(); });
     ui->Edit1->setFocus();
     ui->Edit1->selectAll();
 }
@@ -80,9 +85,38 @@ void TForm2::onButton1Clicked()
     }
 }
 
+void TForm2::openSettings()
+{
+    if (settingsDialog_) {
+        settingsDialog_->raise();
+        settingsDialog_->activateWindow();
+        return;
+    }
+    settingsDialog_ = new SettingsDialog(this);
+    settingsDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    settingsDialog_->setWindowModality(Qt::WindowModal);
+    connect(settingsDialog_, &QDialog::accepted, this, [this] { lookup.reset(); });
+    settingsDialog_->open();
+}
+
+NifLookup& TForm2::lookupInForce()
+{
+    const QString host = settings_.lookupHost();
+    const QDateTime changedAt = settings_.changedAt();
+    if (!lookup || host != lookupHost_ || changedAt != lookupSettingsChangedAt_) {
+        lookup.reset();
+        lookup.emplace(host, QString(), http_);
+        lookupHost_ = host;
+        lookupSettingsChangedAt_ = changedAt;
+        accessKeyRead_ = false;
+    }
+    return *lookup;
+}
+
 void TForm2::Button1Click()
 {
-    lookup.setAddressFor(ui->Edit1->text());
+    NifLookup& current = lookupInForce();
+    current.setAddressFor(ui->Edit1->text());
 
     valida = isValidNumber(ui->Edit1->text()) ? QStringLiteral("-1") : QStringLiteral("0");
     if (valida == u"0")
@@ -90,7 +124,11 @@ void TForm2::Button1Click()
     if (valida == u"-1") {
         ui->Edit2->setText(QStringLiteral("Valido"));
         const BusyCursor busy;
-        ObterDadosOnline(lookup, ui->Edit1->text(), TrayIcon1, fields, *this);
+        if (!accessKeyRead_) {
+            current.setAccessKey(settings_.accessKey());
+            accessKeyRead_ = true;
+        }
+        ObterDadosOnline(current, ui->Edit1->text(), TrayIcon1, fields, *this);
     }
 }
 

@@ -5,47 +5,66 @@
 // While a lookup waits the window repaints and answers the desktop, and takes no
 // input until the command has returned; a click that reaches the button meanwhile
 // anyway (an accessibility action) starts nothing.
+// The lookup is made when a lookup starts, from the settings in force then, and made
+// anew when the settings changed (the host, the settings file, or a save in the settings
+// dialog); the access key is read when a lookup first needs it. Ctrl+, and the failure notice's action "Configurar" open the
+// settings dialog.
 
 #include "DetailFieldsView.h"
 #include "HttpSettings.h"
 #include "LookupFields.h"
 #include "NifLookup.h"
 #include "NotificationBackEnd.h"
-#include "Settings.h"
+#include "SettingsInForce.h"
 #include "TTrayIcon.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TForm2;
 }
+class SettingsDialog;
 
 class TForm2 : public QWidget, private DetailFieldsView {
     Q_OBJECT
 public:
     // `notifications` replaces the desktop's notification facility and `http` the lookup
     // client's limits (tests only).
-    explicit TForm2(const Settings& settings,
+    explicit TForm2(const SettingsInForce& settings = {},
                     std::unique_ptr<NotificationBackEnd> notifications = nullptr,
                     const HttpSettings& http = {});
     ~TForm2() override;
 
     // The last verdict text, "-1" or "0" (empty before the first click).
     const QString& verdictText() const { return valida; }
-    const TRESTClient& lookupClient() const { return lookup.client(); }
+    // The client of the last click's lookup; only after a click.
+    const TRESTClient& lookupClient() const { return lookup->client(); }
+
+    // Opens the settings dialog as a sheet over the window (or raises the open one).
+    void openSettings();
 
 private:
     void onButton1Clicked();
     // The validate command: address, check, verdict and, for a valid number, the lookup.
     void Button1Click();
     void applyFontsAndColours();
+    // The lookup for the settings in force, made anew when they changed.
+    NifLookup& lookupInForce();
 
     void setDetailText(std::size_t row, const QString& text) override;
     void paintNow() override;
 
     std::unique_ptr<Ui::TForm2> ui;
-    NifLookup lookup;
+    const SettingsInForce settings_;
+    const HttpSettings http_;
+    std::optional<NifLookup> lookup;
+    QString lookupHost_;
+    QDateTime lookupSettingsChangedAt_;
+    bool accessKeyRead_ = false;
+    QPointer<SettingsDialog> settingsDialog_;
     TTrayIcon TrayIcon1;
     QString valida;
     LookupFields fields;

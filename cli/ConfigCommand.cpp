@@ -2,8 +2,8 @@
 
 #include "Diagnostics.h"
 #include "IoError.h"
+#include "AccessKeyStore.h"
 #include "Settings.h"
-#include "SettingsWriter.h"
 #include "TerminalEchoOff.h"
 
 #include <QCommandLineParser>
@@ -55,15 +55,34 @@ std::optional<QString> readKeyLine()
     return QString::fromStdString(line);
 }
 
+QString whereTheKeyWent(KeyringStore keyring)
+{
+    switch (keyring) {
+    case KeyringStore::Stored:
+        return QStringLiteral("The access key is in the desktop's keyring\n");
+    case KeyringStore::NoKeyring:
+        return QStringLiteral("The access key is in the settings file: no keyring (Secret "
+                              "Service) is on the session bus\n");
+    case KeyringStore::Refused:
+        return QStringLiteral("The access key is in the settings file: the desktop's keyring "
+                              "refused it (locked, or access denied)\n");
+    case KeyringStore::NoAnswer:
+        return QStringLiteral("The access key is in the settings file: the desktop's keyring "
+                              "did not answer in time\n");
+    }
+    return {};
+}
+
 } // namespace
 
 int runConfig(const SubcommandArguments& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes the lookup host and the access key into the settings file that nifcheck\n"
-        "and nifcheck-cli read, keeping its other settings. The key (32 lowercase\n"
-        "hexadecimal characters) is read as one line from standard input.\n"
+        "Writes the lookup host into the settings file that nifcheck and nifcheck-cli\n"
+        "read, keeping its other settings, and the access key into the desktop's keyring,\n"
+        "or into that file where no keyring takes it. The key (32 lowercase hexadecimal\n"
+        "characters) is read as one line from standard input.\n"
         "Exit status: 0 when written, 2 on an error (the file is then left as it was)."));
     const QCommandLineOption help = helpOption();
     const QCommandLineOption hostOption(QStringLiteral("host"),
@@ -106,7 +125,11 @@ int runConfig(const SubcommandArguments& arguments)
                 "the access key must be 32 lowercase hexadecimal characters (0-9, a-f)"));
         }
     }
-    if (const std::optional<QString> failure = writeSettings(host, accessKey))
-        return fail(*failure);
-    return printText(QStringLiteral("Settings written to %1\n").arg(settingsFilePath()));
+    const SavedSettings saved = SaveSettings(host, accessKey);
+    if (saved.failure)
+        return fail(*saved.failure);
+    QString report = QStringLiteral("Settings written to %1\n").arg(settingsFilePath());
+    if (accessKey)
+        report += whereTheKeyWent(saved.keyring);
+    return printText(report);
 }

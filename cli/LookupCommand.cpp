@@ -1,5 +1,6 @@
 #include "LookupCommand.h"
 
+#include "AccessKeyStore.h"
 #include "CsvCommandOptions.h"
 #include "CsvError.h"
 #include "CsvLookup.h"
@@ -138,13 +139,15 @@ int runLookup(const SubcommandArguments& arguments)
         return fail(QStringLiteral("--csv reads a table from standard input, not numbers as "
                                    "arguments"));
 
-    const Settings settings = ReadSettings();
+    Settings settings = ReadSettings();
     if (settings.LookupHost.isEmpty()) {
         return fail(QStringLiteral(
             "no lookup host is set; set one with 'nifcheck-cli config --host HOST --key-stdin' "
             "(the key is read from standard input) or the environment variable "
             "NIFCHECK_LOOKUP_HOST"));
     }
+
+    settings.AccessKey = ReadAccessKey(); // the keyring is asked only now that a lookup needs it
 
     const QStringList numbers = parser.positionalArguments();
     OutputBuffer output(STDOUT_FILENO);

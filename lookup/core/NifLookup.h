@@ -33,6 +33,9 @@ public:
     // Throws ERESTException("Host field is empty") when that address has no host.
     void setAddressFor(const QString& number);
 
+    // The access key of the requests from now on.
+    void setAccessKey(const QString& accessKey) { RESTRequest.setAccessKey(accessKey); }
+
     // Sends the request for `number` and returns the records text and the details;
     // blocks until the exchange has ended. Throws a std::exception whose message says
     // what failed (never holding the access key): ERESTException from the request,

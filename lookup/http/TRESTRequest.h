@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <utility>
+
 class TRESTClient;
 class TRESTResponse;
 
@@ -20,6 +22,8 @@ public:
     }
     static QString AcceptCharset() { return QStringLiteral("UTF-8, *;q=0.8"); }
     static bool HandleRedirects() { return true; }
+
+    void setAccessKey(QString accessKey) { accessKey_ = std::move(accessKey); }
 
     // Status 500 or above: the answer is stored, then ERESTException("HTTP/1.1 503 ...").
     // Status 300 or above whose Content-Type names a charset this system does not
