@@ -1,5 +1,6 @@
 #include "LookupBatch.h"
 
+#include "Diagnostics.h"
 #include "OutputBuffer.h"
 #include "ProgressLine.h"
 #include "Settings.h"
@@ -7,24 +8,11 @@
 
 #include <unistd.h>
 
-#include <exception>
+#include <chrono>
 
 namespace {
 
-LookupOutcome lookUp(NifLookup& lookup, const QString& number)
-{
-    LookupOutcome outcome;
-    try {
-        LookupResult result = lookup.lookUp(number);
-        outcome.status = LookupOutcome::Status::Ok;
-        for (std::size_t row = 0; row < result.details.size(); ++row)
-            outcome.details[row] = std::move(result.details[row].detail);
-    } catch (const std::exception& failure) {
-        outcome.status = LookupOutcome::Status::Failed;
-        outcome.error = QString::fromUtf8(failure.what());
-    }
-    return outcome;
-}
+using namespace std::chrono_literals;
 
 bool isValid(const QString& number)
 {
@@ -34,9 +22,9 @@ bool isValid(const QString& number)
 
 } // namespace
 
-LookupBatch::LookupBatch(const Settings& settings, int jobs, Format format, OutputBuffer& output,
-                         ProgressLine& progress)
-    : format_(format), output_(output), progress_(progress),
+LookupBatch::LookupBatch(const Settings& settings, MeteredLookup& metered, int jobs, Format format,
+                         OutputBuffer& output, ProgressLine& progress)
+    : metered_(metered), format_(format), output_(output), progress_(progress),
       outputIsTerminal_(isatty(STDOUT_FILENO) == 1)
 {
     // The clients are made here, one after the other: the first sets up the HTTP library.
@@ -115,7 +103,9 @@ void LookupBatch::work(NifLookup& client)
             lookup = std::move(queue_.front());
             queue_.pop_front();
         }
-        LookupOutcome outcome = lookUp(client, lookup->number);
+        LookupOutcome outcome = metered_.lookUp(
+            lookup->number, client, [this](const QDateTime& until) { return waitUntil(until); },
+            [this](const QString& message) { warn(message); });
         {
             const std::lock_guard lock(mutex_);
             lookup->outcome = std::move(outcome);
@@ -128,6 +118,27 @@ void LookupBatch::work(NifLookup& client)
         }
         changed_.notify_all();
     }
+}
+
+bool LookupBatch::waitUntil(const QDateTime& until)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto left = std::chrono::milliseconds(QDateTime::currentDateTimeUtc().msecsTo(until));
+        if (closing_ || left <= 0ms)
+            break;
+        progress_.showWait(done_, failed_, lookups_.size(), std::chrono::ceil<std::chrono::seconds>(left));
+        changed_.wait_for(lock, std::min<std::chrono::milliseconds>(left, 1s),
+                          [this] { return closing_; });
+    }
+    return !closing_;
+}
+
+void LookupBatch::warn(const QString& message)
+{
+    const std::lock_guard lock(mutex_);
+    progress_.clear();
+    ::warn(message);
 }
 
 void LookupBatch::printReady(bool flushNow)

@@ -5,9 +5,11 @@
 // number is printed as soon as it and every line before it are done, so the output keeps
 // the input order and streams. At most MaxUnprinted numbers wait to be printed: add()
 // waits for room. The outcome of every number looked up is kept to answer its repeats.
+// MeteredLookup answers each number, from the store or the service.
 
 #include "IoError.h"
 #include "LookupOutcome.h"
+#include "MeteredLookup.h"
 #include "NifLookup.h"
 
 #include <QHash>
@@ -32,8 +34,8 @@ public:
     static constexpr qsizetype MaxUnprinted = 1024;
 
     // Throws ERESTException when the HTTP layer cannot be set up.
-    LookupBatch(const Settings& settings, int jobs, Format format, OutputBuffer& output,
-                ProgressLine& progress);
+    LookupBatch(const Settings& settings, MeteredLookup& metered, int jobs, Format format,
+                OutputBuffer& output, ProgressLine& progress);
     // Lookups under way are waited for; those not started are dropped.
     ~LookupBatch();
     LookupBatch(const LookupBatch&) = delete;
@@ -61,12 +63,17 @@ private:
     };
 
     void work(NifLookup& lookup);
+    // Waits until `until` while the progress says so; false when the batch is closing.
+    bool waitUntil(const QDateTime& until);
+    // Prints a warning on standard error, after erasing the progress.
+    void warn(const QString& message);
     // The lines at the front that are done go to the output; all of them are written
     // when `flushNow`. Called with mutex_ held.
     void printReady(bool flushNow);
     void showProgress();
     void throwIfOutputFailed() const;
 
+    MeteredLookup& metered_;
     const Format format_;
     OutputBuffer& output_;
     ProgressLine& progress_;

@@ -25,7 +25,8 @@ private:
 } // namespace
 
 std::optional<QString> writeSettings(const std::optional<QString>& host,
-                                     const std::optional<QString>& accessKey)
+                                     const std::optional<QString>& accessKey,
+                                     const std::optional<QString>& quota)
 {
     const QString path = settingsFilePath();
     const PrivateFileMode privateFileMode;
@@ -46,6 +47,8 @@ std::optional<QString> writeSettings(const std::optional<QString>& host,
         settings.setValue(QStringLiteral("LookupHost"), *host);
     if (accessKey)
         settings.setValue(QStringLiteral("AccessKey"), *accessKey);
+    if (quota)
+        settings.setValue(QStringLiteral("Quota"), *quota);
     settings.sync();
     if (settings.status() != QSettings::NoError)
         return QStringLiteral("cannot write %1").arg(path);
