@@ -83,6 +83,8 @@ CliOutcome runCli(const CliRun& run)
         throw std::runtime_error("fork failed");
     if (pid == 0)
         execChild(run, in, out, err, argv.data());
+    if (run.started)
+        run.started(pid);
     in.closeRead();
     out.closeWrite();
     err.closeWrite();

@@ -34,6 +34,9 @@ struct CliRun {
     // set (not closed here).
     int errorFd = -1;
 
+    // Called with the child's process id once it is started.
+    std::function<void(int pid)> started = {};
+
     std::chrono::seconds deadline{120};
 };
 
