@@ -10,6 +10,7 @@
 #include "MeteredLookup.h"
 #include "OutputBuffer.h"
 #include "ProgressLine.h"
+#include "QuotaSetting.h"
 #include "Settings.h"
 #include "StoreError.h"
 #include "StorePath.h"
@@ -195,7 +196,7 @@ int runLookup(const SubcommandArguments& arguments)
 
     const Settings settings = ReadSettings();
     const QString quotaText =
-        parser.isSet(quotaOption) ? parser.values(quotaOption).join(u',') : settings.Quota;
+        parser.isSet(quotaOption) ? parser.values(quotaOption).join(u',') : readQuotaSetting();
     if (!quotaText.trimmed().isEmpty()) {
         const std::optional<QList<RequestLimit>> quota = parseQuota(quotaText);
         if (!quota) {

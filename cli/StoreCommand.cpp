@@ -4,6 +4,7 @@
 #include "Diagnostics.h"
 #include "Durations.h"
 #include "NifLookup.h"
+#include "QuotaSetting.h"
 #include "Settings.h"
 #include "StoreError.h"
 #include "StorePath.h"
@@ -31,7 +32,7 @@ QString statsText(AnswerStore& store)
 
     // The next allowed request is that of the configured host, key and quota.
     const Settings settings = ReadSettings();
-    const std::optional<QList<RequestLimit>> quota = parseQuota(settings.Quota);
+    const std::optional<QList<RequestLimit>> quota = parseQuota(readQuotaSetting());
     const QString configuredService =
         settings.LookupHost.isEmpty() ? QString() : ServiceAddress(settings.LookupHost);
     const QString keyHash = QString::fromLatin1(

@@ -12,12 +12,6 @@ QString readSetting(const QSettings& file, const char* key, const char* environm
     return file.value(QLatin1String(key)).toString();
 }
 
-// A hand-written "Quota=1/min,10/h" reads as a list: its pieces are joined again.
-QString quotaSetting(const QSettings& file)
-{
-    return file.value(QLatin1String("Quota")).toStringList().join(u',');
-}
-
 } // namespace
 
 QString settingsFilePath()
@@ -32,6 +26,5 @@ Settings ReadSettings()
     return Settings{
         .LookupHost = readSetting(file, "LookupHost", "NIFCHECK_LOOKUP_HOST"),
         .AccessKey = readSetting(file, "AccessKey", "NIFCHECK_ACCESS_KEY"),
-        .Quota = quotaSetting(file),
     };
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The settings of the lookup service, read once at start-up from
-// $XDG_CONFIG_HOME/nifcheck/nifcheck.conf (INI; ~/.config when unset), the host and
-// the key each overridden by its environment variable when that is set. There are no
+// The two settings of the lookup service, read once at start-up from
+// $XDG_CONFIG_HOME/nifcheck/nifcheck.conf (INI; ~/.config when unset), each
+// overridden by its environment variable when that is set. There are no
 // built-in values: a missing or unreadable file gives empty settings.
 
 #include <QString>
@@ -9,7 +9,6 @@
 struct Settings {
     QString LookupHost; // NIFCHECK_LOOKUP_HOST
     QString AccessKey;  // NIFCHECK_ACCESS_KEY; a secret, never shown or logged
-    QString Quota;      // the key's quota, as nifcheck-cli reads it; empty: none
 };
 
 Settings ReadSettings();

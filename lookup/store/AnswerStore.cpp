@@ -231,8 +231,11 @@ struct AnswerStore::Database {
     std::unique_ptr<Statement> writeRequest;
     std::unique_ptr<Statement> dropOldRequests;
 
-    void prepareStatements()
+    // Sets up the connection and its statements for a store of this schema.
+    void prepareForUse()
     {
+        // In WAL mode a commit is safe from a killed process without waiting for the disk.
+        execute("PRAGMA synchronous=NORMAL");
         readAnswer = std::make_unique<Statement>(
             *this, "SELECT fetched, content_type, body FROM answers WHERE service = ? AND nif = ?");
         writeAnswer = std::make_unique<Statement>(
@@ -276,14 +279,14 @@ AnswerStore::AnswerStore(const QString& path) : path_(path)
     }
     database_ = std::make_unique<Database>(path, QFile::encodeName(path).constData());
     database_->prepareSchema();
-    database_->prepareStatements();
+    database_->prepareForUse();
 }
 
 AnswerStore::AnswerStore(QString path, std::unique_ptr<Database> database)
     : path_(std::move(path)), database_(std::move(database))
 {
     database_->prepareSchema();
-    database_->prepareStatements();
+    database_->prepareForUse();
 }
 
 std::unique_ptr<AnswerStore> AnswerStore::inMemory()
