@@ -42,6 +42,7 @@ LookupBatch::~LookupBatch()
         queue_.clear();
     }
     changed_.notify_all();
+    queued_.notify_all();
     workers_.clear(); // joins them
 }
 
@@ -57,12 +58,24 @@ void LookupBatch::add(const QString& number)
     } else if (const auto known = lookups_.constFind(number); known != lookups_.cend()) {
         line.lookup = *known;
     } else {
+        // Only this thread adds lookups: the number stays new while the store is read.
+        lock.unlock();
+        std::optional<LookupOutcome> stored =
+            metered_.fromStore(number, reader_, [this](const QString& message) { warn(message); });
+        lock.lock();
         auto lookup = std::make_shared<Lookup>(Lookup{number, false, {}});
-        lookups_.insert(number, lookup);
-        queue_.push_back(lookup);
+        ++total_;
+        if (stored) {
+            lookup->outcome = std::move(*stored);
+            lookup->done = true;
+            ++done_;
+        } else {
+            lookups_.insert(number, lookup);
+            queue_.push_back(lookup);
+            queued_.notify_one();
+        }
         line.lookup = std::move(lookup);
         showProgress();
-        changed_.notify_all();
     }
     unprinted_.push_back(std::move(line));
     printReady(false);
@@ -97,7 +110,7 @@ void LookupBatch::work(NifLookup& client)
         std::shared_ptr<Lookup> lookup;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+            queued_.wait(lock, [this] { return !queue_.empty() || closing_; });
             if (closing_)
                 return;
             lookup = std::move(queue_.front());
@@ -127,7 +140,8 @@ bool LookupBatch::waitUntil(const QDateTime& until)
         const auto left = std::chrono::milliseconds(QDateTime::currentDateTimeUtc().msecsTo(until));
         if (closing_ || left <= 0ms)
             break;
-        progress_.showWait(done_, failed_, lookups_.size(), std::chrono::ceil<std::chrono::seconds>(left));
+        progress_.showWait(done_, failed_, total_,
+                           std::chrono::ceil<std::chrono::seconds>(left));
         changed_.wait_for(lock, std::min<std::chrono::milliseconds>(left, 1s),
                           [this] { return closing_; });
     }
@@ -177,7 +191,7 @@ void LookupBatch::printReady(bool flushNow)
 
 void LookupBatch::showProgress()
 {
-    progress_.show(done_, failed_, lookups_.size());
+    progress_.show(done_, failed_, total_);
 }
 
 void LookupBatch::throwIfOutputFailed() const

@@ -4,8 +4,9 @@
 // connection), and a number that came before is not looked up again. The line of each
 // number is printed as soon as it and every line before it are done, so the output keeps
 // the input order and streams. At most MaxUnprinted numbers wait to be printed: add()
-// waits for room. The outcome of every number looked up is kept to answer its repeats.
-// MeteredLookup answers each number, from the store or the service.
+// waits for room. MeteredLookup answers each number: add() itself takes a usable answer
+// from the store, the threads ask the service for the others. The outcome of every number
+// asked of the service is kept to answer its repeats; the store answers its own repeats.
 
 #include "IoError.h"
 #include "LookupOutcome.h"
@@ -74,16 +75,19 @@ private:
     void throwIfOutputFailed() const;
 
     MeteredLookup& metered_;
+    AnswerReader reader_; // of stored answers, for add()
     const Format format_;
     OutputBuffer& output_;
     ProgressLine& progress_;
     const bool outputIsTerminal_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable changed_; // a lookup is done, a line printed, or closing_ set
+    std::condition_variable queued_;  // a lookup was queued, or closing_ set
     std::deque<Line> unprinted_;
     std::deque<std::shared_ptr<Lookup>> queue_;       // lookups not started yet
-    QHash<QString, std::shared_ptr<Lookup>> lookups_; // every number looked up, by number
+    QHash<QString, std::shared_ptr<Lookup>> lookups_; // the numbers looked up, by number
+    qsizetype total_ = 0;                             // lookups started
     qsizetype done_ = 0;
     qsizetype failed_ = 0;
     bool anyInvalid_ = false;

@@ -42,7 +42,7 @@ QString timeText(const QDateTime& time)
 QString refusalMessage(NifLookup& client, const ServiceAnswer& answer)
 {
     try {
-        client.read(answer);
+        client.reader().read(answer);
     } catch (const ServiceRefusal& refusal) {
         return QString::fromUtf8(refusal.what());
     } catch (const std::exception&) {
@@ -65,13 +65,14 @@ MeteredLookup::MeteredLookup(AnswerStore& store, const Settings& settings, Looku
 LookupOutcome MeteredLookup::lookUp(const QString& number, NifLookup& client, const Wait& wait,
                                     const Warn& warn)
 {
-    if (std::optional<LookupOutcome> stored = fromStore(number, client, warn))
+    // Another run may have kept the answer since the number was queued.
+    if (std::optional<LookupOutcome> stored = fromStore(number, client.reader(), warn))
         return std::move(*stored);
     if (options_.offline)
         return failed(QStringLiteral("not in the local store"));
 
     for (;;) {
-        if (const std::optional<QString> stopped = reserveRequest(wait))
+        if (const std::optional<QString> stopped = reserveRequest(wait, warn))
             return failed(*stopped);
         ServiceAnswer answer;
         try {
@@ -102,7 +103,7 @@ LookupOutcome MeteredLookup::lookUp(const QString& number, NifLookup& client, co
         }
 
         try {
-            LookupResult result = client.read(answer);
+            LookupResult result = client.reader().read(answer);
             {
                 const std::lock_guard lock(mutex_);
                 refusalsInARow_ = 0;
@@ -125,7 +126,7 @@ LookupOutcome MeteredLookup::lookUp(const QString& number, NifLookup& client, co
     }
 }
 
-std::optional<LookupOutcome> MeteredLookup::fromStore(const QString& number, NifLookup& client,
+std::optional<LookupOutcome> MeteredLookup::fromStore(const QString& number, AnswerReader& reader,
                                                       const Warn& warn)
 {
     if (options_.refresh)
@@ -143,16 +144,17 @@ std::optional<LookupOutcome> MeteredLookup::fromStore(const QString& number, Nif
         ServiceAnswer answer;
         answer.contentType = stored->contentType;
         answer.body = stored->body;
-        return found(client.read(answer), LookupOutcome::Source::Store, stored->fetched);
+        return found(reader.read(answer), LookupOutcome::Source::Store, stored->fetched);
     } catch (const std::exception&) {
         return std::nullopt; // asked anew
     }
 }
 
-std::optional<QString> MeteredLookup::reserveRequest(const Wait& wait)
+std::optional<QString> MeteredLookup::reserveRequest(const Wait& wait, const Warn& warn)
 {
     for (;;) {
         QDateTime until;
+        std::optional<StoreError> unwritableLedger;
         {
             const std::lock_guard lock(mutex_);
             if (!stopReason_.isEmpty())
@@ -161,22 +163,33 @@ std::optional<QString> MeteredLookup::reserveRequest(const Wait& wait)
             if (notBefore_.isValid() && notBefore_ > now) {
                 until = notBefore_;
             } else {
-                std::optional<QDateTime> next;
                 try {
-                    next = store_.reserveRequest(service_, keyHash_, options_.quota, now);
+                    const std::optional<QDateTime> next =
+                        store_.reserveRequest(service_, keyHash_, options_.quota, now);
+                    if (!next)
+                        return std::nullopt;
+                    if (now.msecsTo(*next) > options_.maxWait.count()) {
+                        stopReason_ = QStringLiteral("quota reached; next request allowed at %1")
+                                          .arg(timeText(*next));
+                        return stopReason_;
+                    }
+                    until = *next;
                 } catch (const StoreError& error) {
-                    return QStringLiteral("not asked: the request ledger cannot be written (%1)")
-                        .arg(QString::fromUtf8(error.what()));
+                    // Under a quota no request goes out uncounted; without one the ledger
+                    // only keeps count.
+                    if (!options_.quota.isEmpty()) {
+                        stopReason_ =
+                            QStringLiteral("not asked: the request ledger cannot be written (%1)")
+                                .arg(QString::fromUtf8(error.what()));
+                        return stopReason_;
+                    }
+                    unwritableLedger = error;
                 }
-                if (!next)
-                    return std::nullopt;
-                if (now.msecsTo(*next) > options_.maxWait.count()) {
-                    stopReason_ = QStringLiteral("quota reached; next request allowed at %1")
-                                      .arg(timeText(*next));
-                    return stopReason_;
-                }
-                until = *next;
             }
+        }
+        if (unwritableLedger) {
+            storeFailed(*unwritableLedger, warn);
+            return std::nullopt;
         }
         if (!wait(until))
             return QStringLiteral("cancelled");

@@ -37,11 +37,14 @@ public:
     LookupOutcome lookUp(const QString& number, NifLookup& client, const Wait& wait,
                          const Warn& warn);
 
-private:
-    std::optional<LookupOutcome> fromStore(const QString& number, NifLookup& client,
+    // The outcome of a usable stored answer for `number`; nothing without one. Thread-safe
+    // with a reader of the calling thread.
+    std::optional<LookupOutcome> fromStore(const QString& number, AnswerReader& reader,
                                            const Warn& warn);
+
+private:
     // Writes the request in the ledger, waiting for the quota; the failure when it cannot.
-    std::optional<QString> reserveRequest(const Wait& wait);
+    std::optional<QString> reserveRequest(const Wait& wait, const Warn& warn);
     // Counts a refusal; after the third in a row, stops the asking. True once stopped.
     bool countRefusal(const QString& message);
     void storeFailed(const StoreError& error, const Warn& warn);

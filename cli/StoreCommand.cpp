@@ -25,7 +25,10 @@ QString statsText(AnswerStore& store)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const StoreStats stats = store.stats(now);
     QString text = QStringLiteral("store\t%1\n").arg(store.path());
-    text += QStringLiteral("size\t%1 bytes\n").arg(QFileInfo(store.path()).size());
+    // The write-ahead log beside the file holds the latest answers until it is folded in.
+    const qint64 size =
+        QFileInfo(store.path()).size() + QFileInfo(store.path() + QStringLiteral("-wal")).size();
+    text += QStringLiteral("size\t%1 bytes\n").arg(size);
     text += QStringLiteral("answers\t%1\n").arg(stats.answers);
     text += QStringLiteral("oldest\t%1\n").arg(timeText(stats.oldest));
     text += QStringLiteral("newest\t%1\n").arg(timeText(stats.newest));

@@ -18,7 +18,7 @@ namespace {
 constexpr Subcommand Subcommands[] = {
     {"check", "Check numbers given as arguments, on standard input or in a file", runCheck},
     {"lookup", "Look numbers up online with the window's settings", runLookup},
-    {"config", "Write the lookup host, the access key (read from standard input) and the quota",
+    {"config", "Write the lookup host, the access key (from standard input) and the quota",
      runConfig},
     {"store", "Show the answers that lookup keeps, or remove some or all", runStore},
 };

@@ -13,6 +13,10 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <future>
 #include <regex>
@@ -191,9 +195,13 @@ TEST_F(CliStoreTest, QuotaHoldsForTwoRunsAtOnce)
     for (std::size_t i = 2; i < times.size(); ++i)
         EXPECT_GE(times[i] - times[i - 2], 3s - 200ms) << "request " << i;
 
-    // A next allowed time beyond --max-wait stops the asking.
-    const CliOutcome far =
-        lookup(server, {"--quota", "1/h", "--max-wait", "10s", Numbers[6], Numbers[7]});
+    // A next allowed time beyond --max-wait stops the asking. The quota is now one written
+    // by hand, unquoted, which the settings file reads as a list.
+    QFile settings(home.settingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write("[General]\nQuota=1/h, 100/d\n");
+    settings.close();
+    const CliOutcome far = lookup(server, {"--max-wait", "10s", Numbers[6], Numbers[7]});
     EXPECT_EQ(far.status, SomeFailed);
     const std::string reached = "\tfailed\tquota reached; next request allowed at " + TimeText + "\n";
     EXPECT_TRUE(std::regex_match(far.out, std::regex(Numbers[6] + reached + Numbers[7] + reached)))
@@ -263,15 +271,57 @@ TEST_F(CliStoreTest, RefusalsAreShownAndWaitedOut)
                                Numbers[5] + notAsked);
     EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[4])), 0);
     EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[5])), 0);
+
+    // A Retry-After beyond --max-wait stops the asking at once.
+    QHash<QByteArray, Route> later = titleRoutes({Numbers[7]});
+    later.insert(QByteArray::fromStdString(Numbers[6]), Route{refusal("3600")});
+    const RoutedLookupServer busy(later);
+    const CliOutcome stopped = lookup(busy, {"--max-wait", "10s", Numbers[6], Numbers[7]});
+    EXPECT_EQ(stopped.status, SomeFailed);
+    EXPECT_TRUE(std::regex_match(
+        stopped.out, std::regex(Numbers[6] + "\t" + "failed\t" + tooMany + "\n" + Numbers[7] +
+                                "\tfailed\tnot asked: the service asks to wait until " +
+                                TimeText + " \\(" + tooMany + "\\)\n")))
+        << stopped.out;
+    EXPECT_EQ(busy.requestsFor(QByteArray::fromStdString(Numbers[7])), 0);
+}
+
+TEST_F(CliStoreTest, WaitForTheQuotaShowsOnATerminal)
+{
+    int terminal = -1;
+    int programSide = -1;
+    ASSERT_EQ(openpty(&terminal, &programSide, nullptr, nullptr, nullptr), 0);
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    CliRun options;
+    options.errorFd = programSide;
+    const CliOutcome outcome =
+        run(server, {"lookup", "--quota", "1/2s", Numbers[0], Numbers[1]}, options);
+    close(programSide);
+    std::string shown;
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t count; (count = read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, std::size_t(count));
+    close(terminal);
+
+    EXPECT_EQ(outcome.status, AllFound);
+    EXPECT_TRUE(std::regex_search(shown, std::regex("\r1/2 looked up, 0 failed, waiting [12] s "
+                                                    "to ask again")))
+        << shown;
+    EXPECT_EQ(shown.find(Key), std::string::npos);
 }
 
 TEST_F(CliStoreTest, UnusableStoreIsLeftByteForByte)
 {
     const RoutedLookupServer server(titleRoutes({Numbers[0]}));
     ASSERT_EQ(lookup(server, {Numbers[0]}).status, AllFound);
+    // The file without its write-ahead log, as another version may leave it, with the
+    // schema version in its header set to 99.
+    for (const char* log : {"-wal", "-shm"})
+        QFile::remove(home.storeFile() + log);
     QByteArray newerSchema = fileBytes(home.storeFile());
     ASSERT_GT(newerSchema.size(), 100);
-    newerSchema[63] = char(99); // the schema version in the header: 99
+    newerSchema[63] = char(99);
 
     const struct {
         const char* name;

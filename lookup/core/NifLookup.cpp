@@ -27,7 +27,7 @@ void NifLookup::cancel()
 
 LookupResult NifLookup::lookUp(const QString& number)
 {
-    return read(ask(number));
+    return answerReader.read(ask(number));
 }
 
 ServiceAnswer NifLookup::ask(const QString& number)

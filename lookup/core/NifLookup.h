@@ -40,8 +40,8 @@ public:
     // Throws ERESTException when no answer came.
     ServiceAnswer ask(const QString& number);
 
-    // What AnswerReader::read gives for `answer`, fresh or stored.
-    LookupResult read(const ServiceAnswer& answer) { return reader.read(answer); }
+    // The reader of this object's answers, for stored ones too.
+    AnswerReader& reader() { return answerReader; }
 
     // Makes the running lookUp fail within about a second, and every later one at once
     // (ERESTException "REST request failed: Request cancelled"). Thread-safe; for an
@@ -55,5 +55,5 @@ private:
     TRESTClient RESTClient;
     TRESTResponse RESTResponse;
     TRESTRequest RESTRequest;
-    AnswerReader reader;
+    AnswerReader answerReader;
 };

@@ -173,6 +173,9 @@ struct AnswerStore::Database {
         if (result != SQLITE_OK)
             fail(StoreError::Kind::Unusable, "cannot open");
         sqlite3_busy_timeout(handle, BusyTimeoutMs);
+        // The write-ahead log is folded into the file when it grows, not at every exit,
+        // which would wait for the disk twice per run.
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     ~Database() { sqlite3_close_v2(handle); }
     Database(const Database&) = delete;
@@ -203,6 +206,7 @@ struct AnswerStore::Database {
         }
         if (found == SchemaVersion)
             return;
+        execute("PRAGMA synchronous=NORMAL"); // a new file costs no more waits than needed
         execute("PRAGMA journal_mode=WAL");
         Transaction transaction(*this);
         execute(Schema);
