@@ -38,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 struct RunResult {
     double seconds;
     long peakRssKiB;
+    double cpuSeconds; // user and system: what the run costs on a machine shared with others
 };
 
 // Runs the program with standard input from `inputFd` (or /dev/null) and standard output to
@@ -85,7 +86,8 @@ RunResult run(const std::string& program, std::vector<std::string> arguments, in
         std::fprintf(stderr, "%s failed (status %d)\n", program.c_str(), status);
         std::exit(1);
     }
-    return {seconds, usage.ru_maxrss};
+    const auto secondsOf = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return {seconds, usage.ru_maxrss, secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime)};
 }
 
 // Ten million lines: 60% valid numbers, 25% with a wrong check digit, 10% with a digit too
@@ -203,7 +205,7 @@ void benchmarkLookupStore(const std::string& program, const std::filesystem::pat
             file << number << '\n';
     }
     const int input = ::open(storedList.c_str(), O_RDONLY | O_CLOEXEC);
-    RunResult fastest{1e9, 0};
+    RunResult fastest{1e9, 0, 0};
     for (int i = 0; i < 3; ++i) {
         ::lseek(input, 0, SEEK_SET);
         const RunResult result = run(program, {"lookup"}, input);
@@ -211,9 +213,10 @@ void benchmarkLookupStore(const std::string& program, const std::filesystem::pat
             fastest = result;
     }
     ::close(input);
-    std::printf("lookup, %d numbers from the store: %.0f numbers/s (%.3f s), peak %.1f MiB\n",
+    std::printf("lookup, %d numbers from the store: %.0f numbers/s (%.3f s; %.0f numbers per "
+                "CPU second), peak %.1f MiB\n",
                 StoredCount, StoredCount / fastest.seconds, fastest.seconds,
-                fastest.peakRssKiB / 1024.0);
+                StoredCount / fastest.cpuSeconds, fastest.peakRssKiB / 1024.0);
 
     // One number asked of a loopback service, --refresh so that it is asked every time.
     const LoopbackServer server({{LoopbackServer::response(

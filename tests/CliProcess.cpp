@@ -158,6 +158,17 @@ std::function<std::string_view()> wholeInput(std::string input)
     };
 }
 
+std::string shownOn(int terminal)
+{
+    std::string shown;
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, std::size_t(count));
+    ::close(terminal);
+    return shown;
+}
+
 CliOutcome runCli(std::vector<std::string> arguments, std::string input)
 {
     return runCli(CliRun{.arguments = std::move(arguments), .input = wholeInput(std::move(input))});

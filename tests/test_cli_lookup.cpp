@@ -11,7 +11,6 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -322,12 +321,7 @@ TEST_F(CliLookupTest, ProgressShowsOnATerminalAndIsErasedAtTheEnd)
         lookup(hostOf(server), {"123456789", "100000002", "1"}, {}, programSide);
     close(programSide);
 
-    std::string shown;
-    fcntl(terminal, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (ssize_t count; (count = read(terminal, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, std::size_t(count));
-    close(terminal);
+    const std::string shown = shownOn(terminal);
 
     EXPECT_EQ(outcome.status, SomeInvalid);
     expectNoKey(shown);

@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -297,12 +296,7 @@ TEST_F(CliStoreTest, WaitForTheQuotaShowsOnATerminal)
     const CliOutcome outcome =
         run(server, {"lookup", "--quota", "1/2s", Numbers[0], Numbers[1]}, options);
     close(programSide);
-    std::string shown;
-    fcntl(terminal, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (ssize_t count; (count = read(terminal, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, std::size_t(count));
-    close(terminal);
+    const std::string shown = shownOn(terminal);
 
     EXPECT_EQ(outcome.status, AllFound);
     EXPECT_TRUE(std::regex_search(shown, std::regex("\r1/2 looked up, 0 failed, waiting [12] s "

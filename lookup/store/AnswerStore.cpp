@@ -2,7 +2,6 @@
 
 #include "StoreError.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -42,17 +42,28 @@ CREATE TABLE IF NOT EXISTS requests (
 CREATE INDEX IF NOT EXISTS requests_by_key ON requests (service, key_sha256, sent);
 )";
 
-// New files and folders of this process are private to the user while this lives.
-class PrivateFileMode {
-public:
-    PrivateFileMode() : previous_(umask(077)) {}
-    ~PrivateFileMode() { umask(previous_); }
-    PrivateFileMode(const PrivateFileMode&) = delete;
-    PrivateFileMode& operator=(const PrivateFileMode&) = delete;
+// Makes `folder` and each missing folder above it private to the user (mode 700).
+bool makePrivateFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent != folder && !makePrivateFolder(parent))
+        return false;
+    return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 ||
+           (errno == EEXIST && QFileInfo(folder).isDir());
+}
 
-private:
-    mode_t previous_;
-};
+// Creates the file `path` private to the user (mode 600) when it is missing; SQLite gives
+// its companion files the same mode. False when it can be neither found nor made.
+bool makePrivateFile(const QString& path)
+{
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0)
+        return QFileInfo::exists(path);
+    ::close(file);
+    return true;
+}
 
 QString moveAsideAdvice(const QString& path)
 {
@@ -275,12 +286,13 @@ struct AnswerStore::Database {
 
 AnswerStore::AnswerStore(const QString& path) : path_(path)
 {
-    const PrivateFileMode privateFileMode;
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!makePrivateFolder(folder)) {
         throw StoreError(StoreError::Kind::Unwritable,
                          QStringLiteral("cannot create the folder %1").arg(folder));
     }
+    if (!makePrivateFile(path))
+        throw StoreError(StoreError::Kind::Unwritable, QStringLiteral("cannot create %1").arg(path));
     database_ = std::make_unique<Database>(path, QFile::encodeName(path).constData());
     database_->prepareSchema();
     database_->prepareForUse();
