@@ -1,5 +1,7 @@
 #include "RetryAfter.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 std::optional<QDateTime> retryTime(const QString& retryAfter, const QDateTime& now)
@@ -11,8 +13,11 @@ std::optional<QDateTime> retryTime(const QString& retryAfter, const QDateTime& n
         // Longer than any wait anyone would grant: counts as far away, never overflows.
         return now.addSecs(value.size() > 9 ? 999'999'999 : value.toLongLong());
     }
-    const QDateTime date = QDateTime::fromString(value, Qt::RFC2822Date);
+    // The HTTP date form, in UTC always: "Wed, 16 Dec 2026 09:00:00 GMT".
+    QDateTime date =
+        QLocale::c().toDateTime(value, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
     if (!date.isValid())
         return std::nullopt;
-    return date.toUTC();
+    date.setTimeSpec(Qt::UTC);
+    return date;
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <pty.h>
@@ -256,6 +257,19 @@ TEST_F(CliStoreTest, RefusalsAreShownAndWaitedOut)
     const auto times = server.requestTimes();
     ASSERT_EQ(times.size(), 2);
     EXPECT_GE(times[1] - times[0], 900ms);
+
+    // So is a Retry-After that names an HTTP date, here two seconds ahead.
+    const QByteArray date = QLocale::c()
+                                .toString(QDateTime::currentDateTimeUtc().addSecs(2),
+                                          QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                                .toLatin1();
+    QHash<QByteArray, Route> dated = titleRoutes({Numbers[6]});
+    dated[QByteArray::fromStdString(Numbers[6])].first = {refusal(date)};
+    const RoutedLookupServer datedServer(dated);
+    EXPECT_EQ(lookup(datedServer, {Numbers[6]}).out, titleLine(Numbers[6]));
+    const auto datedTimes = datedServer.requestTimes();
+    ASSERT_EQ(datedTimes.size(), 2);
+    EXPECT_GE(datedTimes[1] - datedTimes[0], 900ms);
 
     // Three refusals in a row stop the asking; what the store holds is still printed.
     const CliOutcome refused = lookup(server, {Numbers[1], Numbers[2], Numbers[0], Numbers[3],
