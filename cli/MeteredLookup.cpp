@@ -39,10 +39,10 @@ QString timeText(const QDateTime& time)
 }
 
 // What a refusal says: the service's own message, else its status line.
-QString refusalMessage(NifLookup& client, const ServiceAnswer& answer)
+QString refusalMessage(AnswerReader& reader, const ServiceAnswer& answer)
 {
     try {
-        client.reader().read(answer);
+        reader.read(answer);
     } catch (const ServiceRefusal& refusal) {
         return QString::fromUtf8(refusal.what());
     } catch (const std::exception&) {
@@ -78,51 +78,58 @@ LookupOutcome MeteredLookup::lookUp(const QString& number, NifLookup& client, co
         try {
             answer = client.ask(number);
         } catch (const std::exception& failure) {
-            const std::lock_guard lock(mutex_);
-            refusalsInARow_ = 0;
+            resetRefusals();
             return failed(QString::fromUtf8(failure.what()));
         }
         const QDateTime fetched = QDateTime::currentDateTimeUtc();
+        if (answer.statusCode != TooManyRequests && answer.statusCode != ServiceUnavailable)
+            return outcomeOf(number, client.reader(), answer, fetched, warn);
+        if (std::optional<LookupOutcome> refused = afterRefusal(client.reader(), answer, fetched))
+            return std::move(*refused);
+    }
+}
 
-        if (answer.statusCode == TooManyRequests || answer.statusCode == ServiceUnavailable) {
-            const QString message = refusalMessage(client, answer);
-            const std::optional<QDateTime> retryAt = retryTime(answer.retryAfter, fetched);
-            if (countRefusal(message) || !retryAt)
-                return failed(message);
-            const std::lock_guard lock(mutex_);
-            if (fetched.msecsTo(*retryAt) > options_.maxWait.count()) {
-                if (stopReason_.isEmpty()) {
-                    stopReason_ = QStringLiteral("not asked: the service asks to wait until %1 (%2)")
-                                      .arg(timeText(*retryAt), message);
-                }
-                return failed(message);
-            }
-            if (!notBefore_.isValid() || notBefore_ < *retryAt)
-                notBefore_ = *retryAt;
-            continue; // asked again unless the refusals stopped the asking
+std::optional<LookupOutcome> MeteredLookup::afterRefusal(AnswerReader& reader,
+                                                         const ServiceAnswer& answer,
+                                                         const QDateTime& fetched)
+{
+    const QString message = refusalMessage(reader, answer);
+    const std::optional<QDateTime> retryAt = retryTime(answer.retryAfter, fetched);
+    if (countRefusal(message) || !retryAt)
+        return failed(message);
+    const std::lock_guard lock(mutex_);
+    if (fetched.msecsTo(*retryAt) > options_.maxWait.count()) {
+        if (stopReason_.isEmpty()) {
+            stopReason_ = QStringLiteral("not asked: the service asks to wait until %1 (%2)")
+                              .arg(timeText(*retryAt), message);
         }
+        return failed(message);
+    }
+    if (!notBefore_.isValid() || notBefore_ < *retryAt)
+        notBefore_ = *retryAt;
+    return std::nullopt;
+}
 
+LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& reader,
+                                       const ServiceAnswer& answer, const QDateTime& fetched,
+                                       const Warn& warn)
+{
+    try {
+        LookupResult result = reader.read(answer);
+        resetRefusals();
         try {
-            LookupResult result = client.reader().read(answer);
-            {
-                const std::lock_guard lock(mutex_);
-                refusalsInARow_ = 0;
-            }
-            try {
-                store_.keep(service_, number, StoredAnswer{fetched, answer.contentType, answer.body});
-            } catch (const StoreError& error) {
-                storeFailed(error, warn);
-            }
-            return found(std::move(result), LookupOutcome::Source::Service, fetched);
-        } catch (const ServiceRefusal& refusal) {
-            const QString message = QString::fromUtf8(refusal.what());
-            countRefusal(message);
-            return failed(message);
-        } catch (const std::exception& failure) {
-            const std::lock_guard lock(mutex_);
-            refusalsInARow_ = 0;
-            return failed(QString::fromUtf8(failure.what()));
+            store_.keep(service_, number, StoredAnswer{fetched, answer.contentType, answer.body});
+        } catch (const StoreError& error) {
+            storeFailed(error, warn);
         }
+        return found(std::move(result), LookupOutcome::Source::Service, fetched);
+    } catch (const ServiceRefusal& refusal) {
+        const QString message = QString::fromUtf8(refusal.what());
+        countRefusal(message);
+        return failed(message);
+    } catch (const std::exception& failure) {
+        resetRefusals();
+        return failed(QString::fromUtf8(failure.what()));
     }
 }
 
@@ -194,6 +201,12 @@ std::optional<QString> MeteredLookup::reserveRequest(const Wait& wait, const War
         if (!wait(until))
             return QStringLiteral("cancelled");
     }
+}
+
+void MeteredLookup::resetRefusals()
+{
+    const std::lock_guard lock(mutex_);
+    refusalsInARow_ = 0;
 }
 
 bool MeteredLookup::countRefusal(const QString& message)

@@ -4,9 +4,9 @@
 // is first written in the ledger under the quota, waiting when the next allowed time is
 // within the longest wait; the answer is kept in the store before it is returned. The
 // service's refusals (429, 503, or an error answer) are waited out as Retry-After asks
-// when that is within the longest wait. Once the quota is far away or the service has
-// refused three requests in a row, no more requests are sent: every later number that
-// the store cannot answer fails with the reason.
+// when that is within the longest wait. Once the quota or the service's wait is beyond
+// the longest wait, or the service has refused three requests in a row, no more requests
+// are sent: every later number that the store cannot answer fails with the reason.
 
 #include "AnswerStore.h"
 #include "LookupOptions.h"
@@ -26,7 +26,7 @@ class MeteredLookup {
 public:
     // Waits until the time given; false when the run is ending and the wait was cut short.
     using Wait = std::function<bool(const QDateTime& until)>;
-    // Tells the user once that the store cannot be written.
+    // Shows the user a warning; used once, when the store cannot be written.
     using Warn = std::function<void(const QString& message)>;
 
     // `storeWarned`: the user was told already that the store is not written.
@@ -45,8 +45,17 @@ public:
 private:
     // Writes the request in the ledger, waiting for the quota; the failure when it cannot.
     std::optional<QString> reserveRequest(const Wait& wait, const Warn& warn);
+    // After a 429 or 503: the failure, or nothing when the number is to be asked again once
+    // the wait that the service asked for is over.
+    std::optional<LookupOutcome> afterRefusal(AnswerReader& reader, const ServiceAnswer& answer,
+                                              const QDateTime& fetched);
+    // The outcome of any other answer, kept in the store when it yields records.
+    LookupOutcome outcomeOf(const QString& number, AnswerReader& reader,
+                            const ServiceAnswer& answer, const QDateTime& fetched,
+                            const Warn& warn);
     // Counts a refusal; after the third in a row, stops the asking. True once stopped.
     bool countRefusal(const QString& message);
+    void resetRefusals();
     void storeFailed(const StoreError& error, const Warn& warn);
 
     AnswerStore& store_;
