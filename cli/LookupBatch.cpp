@@ -1,5 +1,6 @@
 #include "LookupBatch.h"
 
+#include "Diagnostics.h"
 #include "OutputBuffer.h"
 #include "ProgressLine.h"
 #include "Settings.h"
@@ -7,24 +8,11 @@
 
 #include <unistd.h>
 
-#include <exception>
+#include <chrono>
 
 namespace {
 
-LookupOutcome lookUp(NifLookup& lookup, const QString& number)
-{
-    LookupOutcome outcome;
-    try {
-        LookupResult result = lookup.lookUp(number);
-        outcome.status = LookupOutcome::Status::Ok;
-        for (std::size_t row = 0; row < result.details.size(); ++row)
-            outcome.details[row] = std::move(result.details[row].detail);
-    } catch (const std::exception& failure) {
-        outcome.status = LookupOutcome::Status::Failed;
-        outcome.error = QString::fromUtf8(failure.what());
-    }
-    return outcome;
-}
+using namespace std::chrono_literals;
 
 bool isValid(const QString& number)
 {
@@ -34,9 +22,9 @@ bool isValid(const QString& number)
 
 } // namespace
 
-LookupBatch::LookupBatch(const Settings& settings, int jobs, LineFormatter formatter,
-                         OutputBuffer& output, ProgressLine& progress)
-    : formatter_(std::move(formatter)), output_(output), progress_(progress),
+LookupBatch::LookupBatch(const Settings& settings, MeteredLookup& metered, int jobs,
+                         LineFormatter formatter, OutputBuffer& output, ProgressLine& progress)
+    : metered_(metered), formatter_(std::move(formatter)), output_(output), progress_(progress),
       outputIsTerminal_(isatty(STDOUT_FILENO) == 1)
 {
     // The clients are made here, one after the other: the first sets up the HTTP library.
@@ -54,6 +42,7 @@ LookupBatch::~LookupBatch()
         queue_.clear();
     }
     changed_.notify_all();
+    queued_.notify_all();
     workers_.clear(); // joins them
 }
 
@@ -69,12 +58,24 @@ void LookupBatch::add(const QString& number, QByteArray payload)
     } else if (const auto known = lookups_.constFind(number); known != lookups_.cend()) {
         line.lookup = *known;
     } else {
+        // Only this thread adds lookups: the number stays new while the store is read.
+        lock.unlock();
+        std::optional<LookupOutcome> stored =
+            metered_.fromStore(number, reader_, [this](const QString& message) { warn(message); });
+        lock.lock();
         auto lookup = std::make_shared<Lookup>(Lookup{number, false, {}});
-        lookups_.insert(number, lookup);
-        queue_.push_back(lookup);
+        ++total_;
+        if (stored) {
+            lookup->outcome = std::move(*stored);
+            lookup->done = true;
+            ++done_;
+        } else {
+            lookups_.insert(number, lookup);
+            queue_.push_back(lookup);
+            queued_.notify_one();
+        }
         line.lookup = std::move(lookup);
         showProgress();
-        changed_.notify_all();
     }
     unprinted_.push_back(std::move(line));
     printReady(false);
@@ -109,13 +110,15 @@ void LookupBatch::work(NifLookup& client)
         std::shared_ptr<Lookup> lookup;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+            queued_.wait(lock, [this] { return !queue_.empty() || closing_; });
             if (closing_)
                 return;
             lookup = std::move(queue_.front());
             queue_.pop_front();
         }
-        LookupOutcome outcome = lookUp(client, lookup->number);
+        LookupOutcome outcome = metered_.lookUp(
+            lookup->number, client, [this](const QDateTime& until) { return waitUntil(until); },
+            [this](const QString& message) { warn(message); });
         {
             const std::lock_guard lock(mutex_);
             lookup->outcome = std::move(outcome);
@@ -128,6 +131,28 @@ void LookupBatch::work(NifLookup& client)
         }
         changed_.notify_all();
     }
+}
+
+bool LookupBatch::waitUntil(const QDateTime& until)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto left = std::chrono::milliseconds(QDateTime::currentDateTimeUtc().msecsTo(until));
+        if (closing_ || left <= 0ms)
+            break;
+        progress_.showWait(done_, failed_, total_,
+                           std::chrono::ceil<std::chrono::seconds>(left));
+        changed_.wait_for(lock, std::min<std::chrono::milliseconds>(left, 1s),
+                          [this] { return closing_; });
+    }
+    return !closing_;
+}
+
+void LookupBatch::warn(const QString& message)
+{
+    const std::lock_guard lock(mutex_);
+    progress_.clear();
+    ::warn(message);
 }
 
 void LookupBatch::printReady(bool flushNow)
@@ -165,7 +190,7 @@ void LookupBatch::printReady(bool flushNow)
 
 void LookupBatch::showProgress()
 {
-    progress_.show(done_, failed_, lookups_.size());
+    progress_.show(done_, failed_, total_);
 }
 
 void LookupBatch::throwIfOutputFailed() const

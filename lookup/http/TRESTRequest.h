@@ -4,6 +4,8 @@
 // the whole exchange (redirects included), stores the answer in the response and
 // returns; every failure is an ERESTException whose message never holds the key.
 
+#include "HttpAnswer.h"
+
 #include <QString>
 
 #include <utility>
@@ -30,6 +32,14 @@ public:
     // know: "REST request failed: Invalid encoding name", and nothing is stored.
     // Anything below the request fails with "REST request failed: ...".
     void Execute();
+
+    // The exchange of Execute, without its failure for status 500 or above: the answer,
+    // whatever its status, is stored and returned.
+    HttpAnswer Send();
+
+    // "HTTP/1.1 503 Service Unavailable": the status line of `answer`, as Execute's
+    // failure names it.
+    static QString StatusLine(const HttpAnswer& answer);
 
 private:
     TRESTClient& client_;

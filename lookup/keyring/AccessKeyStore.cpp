@@ -13,9 +13,11 @@ QString ReadAccessKey()
 }
 
 SavedSettings SaveSettings(const std::optional<QString>& host,
-                           const std::optional<QString>& accessKey)
+                           const std::optional<QString>& accessKey,
+                           const std::optional<QString>& quota)
 {
-    SettingsFileChange change{.lookupHost = host, .accessKey = {}, .removeAccessKey = false};
+    SettingsFileChange change{
+        .lookupHost = host, .accessKey = {}, .removeAccessKey = false, .quota = quota};
     SavedSettings saved;
     if (accessKey) {
         saved.keyring = DesktopKeyring::storeKey(*accessKey);

@@ -23,4 +23,5 @@ struct SavedSettings {
 
 // Saves the settings given; a key is saved as given.
 SavedSettings SaveSettings(const std::optional<QString>& host,
-                           const std::optional<QString>& accessKey);
+                           const std::optional<QString>& accessKey,
+                           const std::optional<QString>& quota = std::nullopt);

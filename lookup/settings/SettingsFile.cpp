@@ -47,6 +47,8 @@ std::optional<QString> writeSettingsFile(const SettingsFileChange& change)
         settings.setValue(QStringLiteral("AccessKey"), *change.accessKey);
     else if (change.removeAccessKey)
         settings.remove(QStringLiteral("AccessKey"));
+    if (change.quota)
+        settings.setValue(QStringLiteral("Quota"), *change.quota);
     settings.sync();
     if (settings.status() != QSettings::NoError)
         return QStringLiteral("cannot write %1").arg(path);
