@@ -49,7 +49,10 @@ LookupBatch::~LookupBatch()
 void LookupBatch::add(const QString& number, QByteArray payload)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return unprinted_.size() < MaxUnprinted || outputError_; });
+    changed_.wait(lock, [this] {
+        return (unprinted_.size() < MaxUnprinted && unprintedPayloadBytes_ < MaxUnprintedPayloadBytes) ||
+               outputError_;
+    });
     throwIfOutputFailed();
 
     Line line{number, std::move(payload), nullptr};
@@ -77,6 +80,7 @@ void LookupBatch::add(const QString& number, QByteArray payload)
         line.lookup = std::move(lookup);
         showProgress();
     }
+    unprintedPayloadBytes_ += line.payload.size();
     unprinted_.push_back(std::move(line));
     printReady(false);
     throwIfOutputFailed();
@@ -170,6 +174,7 @@ void LookupBatch::printReady(bool flushNow)
                 progress_.clear(); // the lines go where the progress is
             const QByteArray bytes = formatter_(line.number, line.payload, outcome);
             output_.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+            unprintedPayloadBytes_ -= line.payload.size();
             unprinted_.pop_front();
             printed = true;
         }

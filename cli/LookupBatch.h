@@ -4,10 +4,11 @@
 // connection), and a number that came before is not looked up again. The line of each
 // number is printed as soon as it and every line before it are done, so the output keeps
 // the input order and streams, in the form that a LineFormatter gives it. At most
-// MaxUnprinted numbers wait to be printed: add() waits for room. MeteredLookup answers each
-// number: add() itself takes a usable answer from the store, the threads ask the service
-// for the others. The outcome of every number asked of the service is kept to answer its
-// repeats; the store answers its own repeats.
+// MaxUnprinted numbers, and MaxUnprintedPayloadBytes of their payloads, wait to be printed:
+// add() waits for room. MeteredLookup answers each number: add() itself takes a usable
+// answer from the store, the threads ask the service for the others. The outcome of every
+// number asked of the service is kept to answer its repeats; the store answers its own
+// repeats.
 
 #include "IoError.h"
 #include "LookupOutcome.h"
@@ -37,6 +38,9 @@ public:
                                                    const LookupOutcome& outcome)>;
 
     static constexpr qsizetype MaxUnprinted = 1024;
+    // Payloads (table rows of up to 16 MiB each) held for printing stay under this: add()
+    // waits for room once they reach it, so a table of long rows is held in bounded memory.
+    static constexpr qsizetype MaxUnprintedPayloadBytes = 64 * 1024 * 1024;
 
     // Throws ERESTException when the HTTP layer cannot be set up.
     LookupBatch(const Settings& settings, MeteredLookup& metered, int jobs,
@@ -94,6 +98,7 @@ private:
     std::deque<std::shared_ptr<Lookup>> queue_;       // lookups not started yet
     QHash<QString, std::shared_ptr<Lookup>> lookups_; // the numbers looked up, by number
     qsizetype total_ = 0;                             // lookups started
+    qsizetype unprintedPayloadBytes_ = 0;
     qsizetype done_ = 0;
     qsizetype failed_ = 0;
     bool anyInvalid_ = false;
