@@ -4,6 +4,8 @@
 #include "BusyCursor.h"
 #include "FailureReport.h"
 #include "LogicalFont.h"
+#include "LookupAddress.h"
+#include "LookupModule.h"
 #include "ObterDadosOnline.h"
 #include "ValidarNIF.h"
 #include "ui_TForm2.h"
@@ -34,7 +36,7 @@ bool isValidNumber(const QString& text)
 
 TForm2::TForm2(const Settings& settings, std::unique_ptr<NotificationBackEnd> notifications,
                const HttpSettings& http)
-    : ui(std::make_unique<Ui::TForm2>()), lookup(settings.LookupHost, settings.AccessKey, http),
+    : ui(std::make_unique<Ui::TForm2>()), settings(settings), http(http),
       TrayIcon1(ApplicationTitle(), QApplication::windowIcon(), std::move(notifications))
 {
     ui->setupUi(this);
@@ -82,7 +84,7 @@ void TForm2::onButton1Clicked()
 
 void TForm2::Button1Click()
 {
-    lookup.setAddressFor(ui->Edit1->text());
+    address = LookupAddress(settings.LookupHost, ui->Edit1->text());
 
     valida = isValidNumber(ui->Edit1->text()) ? QStringLiteral("-1") : QStringLiteral("0");
     if (valida == u"0")
@@ -90,7 +92,9 @@ void TForm2::Button1Click()
     if (valida == u"-1") {
         ui->Edit2->setText(QStringLiteral("Valido"));
         const BusyCursor busy;
-        ObterDadosOnline(lookup, ui->Edit1->text(), TrayIcon1, fields, *this);
+        if (!lookup)
+            lookup = CreateOnlineLookup(settings.LookupHost, settings.AccessKey, http);
+        ObterDadosOnline(*lookup, ui->Edit1->text(), TrayIcon1, fields, *this);
     }
 }
 

@@ -9,8 +9,8 @@
 #include "DetailFieldsView.h"
 #include "HttpSettings.h"
 #include "LookupFields.h"
-#include "NifLookup.h"
 #include "NotificationBackEnd.h"
+#include "OnlineLookup.h"
 #include "Settings.h"
 #include "TTrayIcon.h"
 
@@ -33,7 +33,8 @@ public:
 
     // The last verdict text, "-1" or "0" (empty before the first click).
     const QString& verdictText() const { return valida; }
-    const TRESTClient& lookupClient() const { return lookup.client(); }
+    // The lookup address of the last click (empty before the first one).
+    const QString& lookupAddress() const { return address; }
 
 private:
     void onButton1Clicked();
@@ -45,7 +46,11 @@ private:
     void paintNow() override;
 
     std::unique_ptr<Ui::TForm2> ui;
-    NifLookup lookup;
+    const Settings settings;
+    const HttpSettings http;
+    QString address;
+    // Made by the first lookup: that loads the lookup module.
+    std::unique_ptr<OnlineLookup> lookup;
     TTrayIcon TrayIcon1;
     QString valida;
     LookupFields fields;

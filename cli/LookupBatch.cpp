@@ -1,5 +1,6 @@
 #include "LookupBatch.h"
 
+#include "LookupModule.h"
 #include "OutputBuffer.h"
 #include "ProgressLine.h"
 #include "Settings.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-LookupOutcome lookUp(NifLookup& lookup, const QString& number)
+LookupOutcome lookUp(OnlineLookup& lookup, const QString& number)
 {
     LookupOutcome outcome;
     try {
@@ -41,8 +42,8 @@ LookupBatch::LookupBatch(const Settings& settings, int jobs, Format format, Outp
 {
     // The clients are made here, one after the other: the first sets up the HTTP library.
     for (int job = 0; job < jobs; ++job)
-        clients_.push_back(std::make_unique<NifLookup>(settings.LookupHost, settings.AccessKey));
-    for (const std::unique_ptr<NifLookup>& client : clients_)
+        clients_.push_back(CreateOnlineLookup(settings.LookupHost, settings.AccessKey));
+    for (const std::unique_ptr<OnlineLookup>& client : clients_)
         workers_.emplace_back([this, lookup = client.get()] { work(*lookup); });
 }
 
@@ -103,7 +104,7 @@ void LookupBatch::finish()
     flush();
 }
 
-void LookupBatch::work(NifLookup& client)
+void LookupBatch::work(OnlineLookup& client)
 {
     for (;;) {
         std::shared_ptr<Lookup> lookup;

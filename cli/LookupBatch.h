@@ -1,6 +1,6 @@
 #pragma once
 // The lookups of one `nifcheck-cli lookup` run. Numbers come in input order; a valid one
-// is looked up by one of up to `jobs` threads, each with its own NifLookup (its own
+// is looked up by one of up to `jobs` threads, each with its own OnlineLookup (its own
 // connection), and a number that came before is not looked up again. The line of each
 // number is printed as soon as it and every line before it are done, so the output keeps
 // the input order and streams. At most MaxUnprinted numbers wait to be printed: add()
@@ -8,7 +8,7 @@
 
 #include "IoError.h"
 #include "LookupOutcome.h"
-#include "NifLookup.h"
+#include "OnlineLookup.h"
 
 #include <QHash>
 #include <QString>
@@ -60,7 +60,7 @@ private:
         std::shared_ptr<const Lookup> lookup; // none: an invalid number
     };
 
-    void work(NifLookup& lookup);
+    void work(OnlineLookup& lookup);
     // The lines at the front that are done go to the output; all of them are written
     // when `flushNow`. Called with mutex_ held.
     void printReady(bool flushNow);
@@ -83,6 +83,6 @@ private:
     bool closing_ = false;
     std::optional<IoError> outputError_;
 
-    std::vector<std::unique_ptr<NifLookup>> clients_;
+    std::vector<std::unique_ptr<OnlineLookup>> clients_;
     std::vector<std::jthread> workers_; // last: they stop before anything above goes
 };

@@ -1,5 +1,6 @@
 #include "NifLookup.h"
 
+#include "LookupAddress.h"
 #include "ResponseKeys.h"
 #include "TJson.h"
 
@@ -7,16 +8,6 @@
 #include <utility>
 
 namespace {
-
-// "http://" + host, or the host as written when it names http or https itself.
-QString schemeAndHost(const QString& host)
-{
-    for (const QLatin1StringView scheme :
-         {QLatin1StringView("http://"), QLatin1StringView("https://")})
-        if (host.startsWith(scheme, Qt::CaseInsensitive))
-            return host;
-    return QStringLiteral("http://") + host;
-}
 
 template <std::size_t... Row>
 std::array<DetailPattern, 6> compilePatterns(std::index_sequence<Row...>)
@@ -27,7 +18,7 @@ std::array<DetailPattern, 6> compilePatterns(std::index_sequence<Row...>)
 } // namespace
 
 NifLookup::NifLookup(const QString& host, const QString& accessKey, const HttpSettings& http)
-    : addressPrefix(schemeAndHost(host) + QStringLiteral("/?json=1&q=")), RESTClient(http),
+    : addressPrefix(LookupAddressPrefix(host)), RESTClient(http),
       RESTRequest(RESTClient, RESTResponse, accessKey),
       patterns(compilePatterns(std::make_index_sequence<ResponseKeys.size()>()))
 {

@@ -9,19 +9,13 @@
 #include "DetailPattern.h"
 #include "ExtrairDetalhe.h"
 #include "HttpSettings.h"
+#include "LookupResult.h"
 #include "TRESTClient.h"
 #include "TRESTRequest.h"
 #include "TRESTResponse.h"
 
 #include <QString>
 #include <array>
-
-struct LookupResult {
-    QString recordsText;
-    // The extraction of each detail in the order of ResponseKeys: fiscal name,
-    // address, locality, e-mail, telephone, web site.
-    std::array<DetailExtraction, 6> details;
-};
 
 class NifLookup {
 public:

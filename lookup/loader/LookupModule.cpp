@@ -1,0 +1,69 @@
+#include "LookupModule.h"
+
+#include "LookupService.h"
+#include "SharedLibrary.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+std::filesystem::path modulePath()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+           NIFCHECK_MODULE_RELATIVE_PATH;
+}
+
+class LoadedModule {
+public:
+    LoadedModule()
+        : library(modulePath().lexically_normal().string()),
+          service(reinterpret_cast<decltype(&nifcheck_lookup_service)>(
+              library.symbol(LookupServiceSymbol))())
+    {
+    }
+
+    const LookupService& lookupService() const { return *service; }
+
+private:
+    SharedLibrary library;
+    const LookupService* service;
+};
+
+// Loads the module on the first call; a call after a failed load tries again.
+const LookupService& loadedService()
+{
+    static const LoadedModule module;
+    return module.lookupService();
+}
+
+// Stands in for a client when the module could not be loaded.
+class UnavailableLookup : public OnlineLookup {
+public:
+    explicit UnavailableLookup(std::string reason) : reason(std::move(reason)) {}
+
+    LookupResult lookUp(const QString&) override { throw std::runtime_error(reason); }
+    void cancel() override {}
+
+private:
+    std::string reason;
+};
+
+} // namespace
+
+QString LookupModulePath()
+{
+    return QString::fromStdString(modulePath().lexically_normal().string());
+}
+
+std::unique_ptr<OnlineLookup> CreateOnlineLookup(const QString& host, const QString& accessKey,
+                                                 const HttpSettings& http)
+{
+    const LookupService* service = nullptr;
+    try {
+        service = &loadedService();
+    } catch (const std::exception& failure) {
+        return std::make_unique<UnavailableLookup>(failure.what());
+    }
+    return service->createLookup(host, accessKey, http);
+}

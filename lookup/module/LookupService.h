@@ -1,0 +1,27 @@
+#pragma once
+// The lookup module's entry point: everything that only a lookup needs (libcurl, PCRE2
+// and the rest) lives in the module, which the programs load when the first lookup
+// starts. This header, like every header of the interface, holds only Qt Core and
+// standard types, so the programs build against it without the module's libraries.
+
+#include "HttpSettings.h"
+#include "OnlineLookup.h"
+
+#include <QString>
+#include <memory>
+
+class LookupService {
+public:
+    virtual ~LookupService() = default;
+
+    // A client for the service at `host` (see LookupAddress). Throws
+    // ERESTException("Error obtaining session handle") when the HTTP layer cannot be
+    // set up. Thread-safe.
+    virtual std::unique_ptr<OnlineLookup> createLookup(const QString& host,
+                                                       const QString& accessKey,
+                                                       const HttpSettings& http) const = 0;
+};
+
+// The module exports this one function: the service, which lives as long as the module.
+extern "C" const LookupService* nifcheck_lookup_service();
+inline constexpr char LookupServiceSymbol[] = "nifcheck_lookup_service";

@@ -1,0 +1,22 @@
+// The lookup module's entry point; every other symbol of the module stays hidden.
+#include "CoreLookup.h"
+#include "LookupService.h"
+
+namespace {
+
+class CoreLookupService : public LookupService {
+public:
+    std::unique_ptr<OnlineLookup> createLookup(const QString& host, const QString& accessKey,
+                                               const HttpSettings& http) const override
+    {
+        return std::make_unique<CoreLookup>(host, accessKey, http);
+    }
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const LookupService* nifcheck_lookup_service()
+{
+    static const CoreLookupService service;
+    return &service;
+}
