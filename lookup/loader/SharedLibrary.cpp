@@ -6,10 +6,12 @@
 
 namespace {
 
-std::string loaderReason()
+// dlerror's text, without the file name it may start with.
+std::string loaderReason(const std::string& path)
 {
-    const char* reason = dlerror();
-    return reason ? reason : "unknown reason";
+    const char* error = dlerror();
+    const std::string reason = error ? error : "unknown reason";
+    return reason.starts_with(path + ": ") ? reason.substr(path.size() + 2) : reason;
 }
 
 } // namespace
@@ -18,7 +20,7 @@ SharedLibrary::SharedLibrary(const std::string& path)
     : path_(path), handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
 {
     if (!handle_)
-        throw std::runtime_error("Cannot load " + path_ + ": " + loaderReason());
+        throw std::runtime_error("Cannot load " + path_ + ": " + loaderReason(path_));
 }
 
 SharedLibrary::~SharedLibrary()
@@ -31,6 +33,6 @@ void* SharedLibrary::symbol(const char* name) const
     dlerror();
     void* address = dlsym(handle_, name);
     if (!address)
-        throw std::runtime_error("Cannot use " + path_ + ": " + loaderReason());
+        throw std::runtime_error("Cannot use " + path_ + ": " + loaderReason(path_));
     return address;
 }
