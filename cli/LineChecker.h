@@ -54,26 +54,28 @@ private:
     void checkLongLinePiece(std::string_view piece, bool endsLine);
     static constexpr std::string_view Verdicts[2] = {"\tinvalid\n", "\tvalid\n"};
     void printVerdict(bool valid) { output_.append(Verdicts[valid]); }
-    // As checkLine does, for a line that ends at `lineFeed` and has 16 bytes readable from
-    // its start: without branches on the verdict, and a line of nine bytes copied in whole
-    // 16-byte moves. Inlined into the loop over line feeds.
-    [[gnu::always_inline]] void checkLineEndingAt(const char* line, const char* lineFeed)
+    // As checkLine does, but leaves the counting to the caller: for a line that ends at
+    // `lineFeed` and has 16 bytes readable from its start, without branches on the verdict,
+    // and a line of nine bytes copied in whole 16-byte moves. Inlined into the loop over
+    // line feeds. Returns the verdict.
+    [[gnu::always_inline]] bool checkLineEndingAt(const char* line, const char* lineFeed)
     {
         const std::size_t length =
             std::size_t(lineFeed - line) - (lineFeed > line && lineFeed[-1] == '\r');
         const bool valid = (length == NifLength) & IsValidNineBytes(line);
-        ++counts_[valid];
         if (!shown_[valid])
-            return;
+            return valid;
         if (length != NifLength) {
             output_.append(std::string_view(line, length));
-            return printVerdict(valid);
+            printVerdict(valid);
+            return valid;
         }
         static constexpr char PaddedVerdicts[2][16] = {"\tinvalid\n", "\tvalid\n"};
         char* const out = output_.room(32);
         std::memcpy(out, line, 16);
         std::memcpy(out + NifLength, PaddedVerdicts[valid], 16);
         output_.keep(NifLength + Verdicts[valid].size());
+        return valid;
     }
 
     bool compact_;
