@@ -168,11 +168,11 @@ int main(int argc, char* argv[])
     double wcSeconds = 1e9;
     for (int i = 0; i < 9; ++i) {
         wcSeconds = std::min(wcSeconds, run("/usr/bin/wc", {"-l", numbers}).seconds);
-        countSeconds = std::min(
-            countSeconds, run(program, {"check", "--count", "--file", numbers}).seconds);
+        countSeconds =
+            std::min(countSeconds, run(program, {"check", "--count", "--file", numbers}).seconds);
     }
-    std::printf("%-20s %7.2f times wc -l (%.3f s against %.3f s)\n", "--count", countSeconds / wcSeconds,
-                countSeconds, wcSeconds);
+    std::printf("%-20s %7.2f times wc -l (%.3f s against %.3f s)\n", "--count",
+                countSeconds / wcSeconds, countSeconds, wcSeconds);
     const int input = ::open(numbers.c_str(), O_RDONLY | O_CLOEXEC);
     const double seconds = best(5, [&] {
         ::lseek(input, 0, SEEK_SET);

@@ -1,7 +1,7 @@
 #include "LineChecker.h"
 
-#include "LineReader.h"
 #include "LineFeedMask.h"
+#include "LineReader.h"
 
 #include <bit>
 #include <cstdint>

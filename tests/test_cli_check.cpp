@@ -188,11 +188,11 @@ TEST(CheckStreamTest, LongRunsOfLinesGetTheVerdictsOfShortOnes)
         std::string line;
         std::string printed;
     } kinds[] = {
-        {"123456789\n", "123456789\tvalid\n"},     {"123456780\n", "123456780\tinvalid\n"},
-        {"500000000\r\n", "500000000\tvalid\n"},  {"450000001\n", "450000001\tvalid\n"},
-        {"400000002\n", "400000002\tinvalid\n"},   {"12345678a\n", "12345678a\tinvalid\n"},
-        {"/23456789\n", "/23456789\tinvalid\n"},   {":23456789\n", ":23456789\tinvalid\n"},
-        {"1234567890\n", "1234567890\tinvalid\n"}, {"12345678\n", "12345678\tinvalid\n"},
+        {"123456789\n", "123456789\tvalid\n"},         {"123456780\n", "123456780\tinvalid\n"},
+        {"500000000\r\n", "500000000\tvalid\n"},       {"450000001\n", "450000001\tvalid\n"},
+        {"400000002\n", "400000002\tinvalid\n"},       {"12345678a\n", "12345678a\tinvalid\n"},
+        {"/23456789\n", "/23456789\tinvalid\n"},       {":23456789\n", ":23456789\tinvalid\n"},
+        {"1234567890\n", "1234567890\tinvalid\n"},     {"12345678\n", "12345678\tinvalid\n"},
         {"12345678\xb9\n", "12345678\xb9\tinvalid\n"}, {"\n", "\tinvalid\n"},
         {"123456789\r\r\n", "123456789\r\tinvalid\n"}, {"12345678\r\n", "12345678\tinvalid\n"},
     };
@@ -207,10 +207,11 @@ TEST(CheckStreamTest, LongRunsOfLinesGetTheVerdictsOfShortOnes)
         valid += kind.printed.ends_with("\tvalid\n");
     }
     EXPECT_EQ(runCli({"check"}, input).out, printed);
-    EXPECT_EQ(runCli({"check", "--count"}, input).out,
-              "valid\t" + std::to_string(valid) + "\ninvalid\t" + std::to_string(5000 - valid) +
-                  "\n");
+    const std::string counts =
+        "valid\t" + std::to_string(valid) + "\ninvalid\t" + std::to_string(5000 - valid) + "\n";
+    EXPECT_EQ(runCli({"check", "--count"}, input).out, counts);
 }
+
 // --- Numbers as arguments ---
 
 struct ArgumentCase {

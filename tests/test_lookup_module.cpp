@@ -96,7 +96,8 @@ TEST(LookupModule, TheCommandLineLoadsItForLookupsOnly)
 {
     const ScratchConfigHome configHome;
     LoopbackServer server({ExampleAnswer()});
-    setenv("NIFCHECK_LOOKUP_HOST", qPrintable(QStringLiteral("127.0.0.1:%1").arg(server.port())), 1);
+    setenv("NIFCHECK_LOOKUP_HOST", qPrintable(QStringLiteral("127.0.0.1:%1").arg(server.port())),
+           1);
     setenv("NIFCHECK_ACCESS_KEY", qPrintable(AccessKey), 1);
 
     EXPECT_EQ(librariesMappedBy({"check"}, "123456789\tvalid\n"), QStringList());

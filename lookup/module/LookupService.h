@@ -17,9 +17,8 @@ public:
     // A client for the service at `host` (see LookupAddress). Throws
     // ERESTException("Error obtaining session handle") when the HTTP layer cannot be
     // set up. Thread-safe.
-    virtual std::unique_ptr<OnlineLookup> createLookup(const QString& host,
-                                                       const QString& accessKey,
-                                                       const HttpSettings& http) const = 0;
+    virtual std::unique_ptr<OnlineLookup>
+    createLookup(const QString& host, const QString& accessKey, const HttpSettings& http) const = 0;
 };
 
 // The module exports this one function: the service, which lives as long as the module.
