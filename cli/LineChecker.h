@@ -40,9 +40,6 @@ public:
             printVerdict(valid);
         }
     }
-    // Whole lines, each ending in LF (a CR before it is part of the line end). Lines of
-    // nine bytes take a fast path, --compact lines and the rest the general one.
-    void checkWholeLines(std::string_view lines);
     // Every line that `reader` reads.
     void checkLines(LineReader& reader);
     // Prints the counts when they are asked for.
@@ -51,6 +48,9 @@ public:
     bool allValid() const { return counts_[false] == 0; }
 
 private:
+    // Whole lines, each ending in LF (a CR before it is part of the line end). Lines of
+    // nine bytes take a fast path, --compact lines and the rest the general one.
+    void checkWholeLines(std::string_view lines);
     void checkLongLinePiece(std::string_view piece, bool endsLine);
     static constexpr std::string_view Verdicts[2] = {"\tinvalid\n", "\tvalid\n"};
     void printVerdict(bool valid) { output_.append(Verdicts[valid]); }
