@@ -7,10 +7,12 @@
 #include "LookupAddress.h"
 #include "LookupModule.h"
 #include "ObterDadosOnline.h"
+#include "SettingsDialog.h"
 #include "ValidarNIF.h"
 #include "ui_TForm2.h"
 
 #include <QScopedValueRollback>
+#include <QShortcut>
 
 namespace {
 
@@ -34,9 +36,9 @@ bool isValidNumber(const QString& text)
 
 } // namespace
 
-TForm2::TForm2(const Settings& settings, std::unique_ptr<NotificationBackEnd> notifications,
+TForm2::TForm2(const SettingsInForce& settings, std::unique_ptr<NotificationBackEnd> notifications,
                const HttpSettings& http)
-    : ui(std::make_unique<Ui::TForm2>()), settings(settings), http(http),
+    : ui(std::make_unique<Ui::TForm2>()), settings_(settings), http_(http),
       TrayIcon1(ApplicationTitle(), QApplication::windowIcon(), std::move(notifications))
 {
     ui->setupUi(this);
@@ -46,6 +48,9 @@ TForm2::TForm2(const Settings& settings, std::unique_ptr<NotificationBackEnd> no
     applyFontsAndColours();
 
     connect(ui->Button1, &QPushButton::clicked, this, &TForm2::onButton1Clicked);
+    auto* settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    connect(settingsShortcut, &QShortcut::activated, this, &TForm2::openSettings);
+    TrayIcon1.setBalloonAction(QStringLiteral("Configurar"), [this] { openSettings(); });
     ui->Edit1->setFocus();
     ui->Edit1->selectAll();
 }
@@ -82,9 +87,36 @@ void TForm2::onButton1Clicked()
     }
 }
 
+void TForm2::openSettings()
+{
+    if (settingsDialog_) {
+        settingsDialog_->raise();
+        settingsDialog_->activateWindow();
+        return;
+    }
+    settingsDialog_ = new SettingsDialog(this);
+    settingsDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    settingsDialog_->setWindowModality(Qt::WindowModal);
+    connect(settingsDialog_, &QDialog::accepted, this, [this] { lookup.reset(); });
+    settingsDialog_->open();
+}
+
+OnlineLookup& TForm2::lookupInForce()
+{
+    const QString host = settings_.lookupHost();
+    const QDateTime changedAt = settings_.changedAt();
+    if (!lookup || host != lookupHost_ || changedAt != lookupSettingsChangedAt_) {
+        lookup.reset();
+        lookup = CreateOnlineLookup(host, settings_.accessKey(), http_);
+        lookupHost_ = host;
+        lookupSettingsChangedAt_ = changedAt;
+    }
+    return *lookup;
+}
+
 void TForm2::Button1Click()
 {
-    address = LookupAddress(settings.LookupHost, ui->Edit1->text());
+    address = LookupAddress(settings_.lookupHost(), ui->Edit1->text());
 
     valida = isValidNumber(ui->Edit1->text()) ? QStringLiteral("-1") : QStringLiteral("0");
     if (valida == u"0")
@@ -92,9 +124,7 @@ void TForm2::Button1Click()
     if (valida == u"-1") {
         ui->Edit2->setText(QStringLiteral("Valido"));
         const BusyCursor busy;
-        if (!lookup)
-            lookup = CreateOnlineLookup(settings.LookupHost, settings.AccessKey, http);
-        ObterDadosOnline(*lookup, ui->Edit1->text(), TrayIcon1, fields, *this);
+        ObterDadosOnline(lookupInForce(), ui->Edit1->text(), TrayIcon1, fields, *this);
     }
 }
 

@@ -5,28 +5,34 @@
 // While a lookup waits the window repaints and answers the desktop, and takes no
 // input until the command has returned; a click that reaches the button meanwhile
 // anyway (an accessibility action) starts nothing.
+// The lookup is made when a lookup starts, from the settings in force then, and made
+// anew when the settings changed (the host, the settings file, or a save in the settings
+// dialog); the access key is read when a lookup first needs it. Ctrl+, and the failure notice's action "Configurar" open the
+// settings dialog.
 
 #include "DetailFieldsView.h"
 #include "HttpSettings.h"
 #include "LookupFields.h"
 #include "NotificationBackEnd.h"
 #include "OnlineLookup.h"
-#include "Settings.h"
+#include "SettingsInForce.h"
 #include "TTrayIcon.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
 namespace Ui {
 class TForm2;
 }
+class SettingsDialog;
 
 class TForm2 : public QWidget, private DetailFieldsView {
     Q_OBJECT
 public:
     // `notifications` replaces the desktop's notification facility and `http` the lookup
     // client's limits (tests only).
-    explicit TForm2(const Settings& settings,
+    explicit TForm2(const SettingsInForce& settings = {},
                     std::unique_ptr<NotificationBackEnd> notifications = nullptr,
                     const HttpSettings& http = {});
     ~TForm2() override;
@@ -36,21 +42,30 @@ public:
     // The lookup address of the last click (empty before the first one).
     const QString& lookupAddress() const { return address; }
 
+    // Opens the settings dialog as a sheet over the window (or raises the open one).
+    void openSettings();
+
 private:
     void onButton1Clicked();
     // The validate command: address, check, verdict and, for a valid number, the lookup.
     void Button1Click();
     void applyFontsAndColours();
+    // The lookup for the settings in force, made anew when they changed.
+    OnlineLookup& lookupInForce();
 
     void setDetailText(std::size_t row, const QString& text) override;
     void paintNow() override;
 
     std::unique_ptr<Ui::TForm2> ui;
-    const Settings settings;
-    const HttpSettings http;
+    const SettingsInForce settings_;
+    const HttpSettings http_;
     QString address;
-    // Made by the first lookup: that loads the lookup module.
+    // Made when a lookup starts (that loads the lookup module), anew once the settings
+    // changed.
     std::unique_ptr<OnlineLookup> lookup;
+    QString lookupHost_;
+    QDateTime lookupSettingsChangedAt_;
+    QPointer<SettingsDialog> settingsDialog_;
     TTrayIcon TrayIcon1;
     QString valida;
     LookupFields fields;

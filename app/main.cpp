@@ -1,9 +1,11 @@
 #include "ApplicationIcon.h"
 #include "Settings.h"
+#include "SettingsDialog.h"
 #include "StartUp.h"
 #include "TForm2.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -12,6 +14,18 @@ int main(int argc, char* argv[])
     // Wayland has no window icons: the desktop shows the icon and name of the desktop
     // entry that the window's application id names.
     QGuiApplication::setDesktopFileName(QStringLiteral(NIFCHECK_APP_ID));
-    const Settings settings = ReadSettings();
-    return RunMainWindow(application, [&] { return std::make_unique<TForm2>(settings); });
+
+    // `nifcheck --settings`: the settings dialog alone; 0 when saved, 1 when cancelled.
+    if (QApplication::arguments().contains(QStringLiteral("--settings"))) {
+        SettingsDialog dialog;
+        return dialog.exec() == QDialog::Accepted ? 0 : 1;
+    }
+    // Without a host the lookups cannot work: the dialog opens once over the new window.
+    const bool offerSettings = ReadSettings().LookupHost.isEmpty();
+    return RunMainWindow(application, [offerSettings] {
+        auto window = std::make_unique<TForm2>();
+        if (offerSettings)
+            QTimer::singleShot(0, window.get(), &TForm2::openSettings);
+        return window;
+    });
 }

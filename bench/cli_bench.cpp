@@ -5,7 +5,16 @@
 // the peak resident size of small and large runs, and times `check 123456789` from start
 // to exit. The figures with a floor are measured by turns with it, so that a busy machine
 // slows both alike: --count against `wc -l` on the same file, the start-up against a
-// minimal Qt Core program (baseline_core).
+// minimal Qt Core program (baseline_core). Then checks a 100 MB CSV table of six columns
+// with `check --csv`. Then `lookup` with its answer store: 100,000 numbers answered from
+// the store (rate and peak resident size), and one lookup from start to exit against a
+// loopback service with a new store file, with a store that holds the ledger already, and
+// with no store file (kept in memory after a warning).
+#include "AnswerStore.h"
+#include "LoopbackServer.h"
+#include "LookupAddress.h"
+#include "TypicalAnswer.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -32,6 +41,7 @@ using Clock = std::chrono::steady_clock;
 struct RunResult {
     double seconds;
     long peakRssKiB;
+    double cpuSeconds; // user and system: what the run costs on a machine shared with others
 };
 
 // Runs the program with standard input from `inputFd` (or /dev/null) and standard output to
@@ -79,7 +89,8 @@ RunResult run(const std::string& program, std::vector<std::string> arguments, in
         std::fprintf(stderr, "%s failed (status %d)\n", program.c_str(), status);
         std::exit(1);
     }
-    return {seconds, usage.ru_maxrss};
+    const auto secondsOf = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return {seconds, usage.ru_maxrss, secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime)};
 }
 
 // Ten million lines: 60% valid numbers, 25% with a wrong check digit, 10% with a digit too
@@ -120,6 +131,35 @@ std::uintmax_t writeNumbers(const std::filesystem::path& path)
     return std::filesystem::file_size(path);
 }
 
+// A supplier table of 100 MB: six columns separated by ';', CR LF line ends, names and
+// addresses quoted, a third of the names with the separator and doubled quotes inside, some
+// addresses over two lines; NIFs valid and invalid mixed.
+std::uintmax_t writeTable(const std::filesystem::path& path)
+{
+    std::ofstream file(path, std::ios::binary);
+    std::mt19937 random(20240602);
+    std::string text = "id;name;nif;address;city;phone\r\n";
+    std::uintmax_t size = 0;
+    for (int row = 1; size + text.size() < 100'000'000; ++row) {
+        const std::string id = std::to_string(row);
+        text += id + ';';
+        text += row % 3 == 0 ? "\"Comercial " + id + "; Filhos \"\"Lda\"\"\";"
+                             : "\"Comercial " + id + " Lda\";";
+        text += std::to_string(100'000'000 + random() % 900'000'000) + ';';
+        text += row % 10 == 0 ? "\"Rua " + id + ", 2.\u00ba\r\nApartado 5\";"
+                              : "\"Rua " + id + ", 2.\u00ba\";";
+        text += "Lisboa;21" + std::to_string(1'000'000 + random() % 9'000'000) + "\r\n";
+        if (text.size() >= (std::size_t(1) << 20)) {
+            size += text.size();
+            file << text;
+            text.clear();
+        }
+    }
+    file << text;
+    file.close();
+    return std::filesystem::file_size(path);
+}
+
 double best(int runs, const std::function<double()>& measure)
 {
     double fastest = 1e9;
@@ -136,6 +176,101 @@ void writeLongLine(int fd, std::size_t size)
         if (::write(fd, chunk.data(), std::min(chunk.size(), size - written)) < 0)
             return;
     }
+}
+
+// Valid numbers, `count` of them, all different.
+std::vector<std::string> validNumbers(int count)
+{
+    std::vector<std::string> numbers;
+    for (int prefix = 10'000'000; int(numbers.size()) < count; ++prefix) {
+        std::string number = std::to_string(prefix);
+        int sum = 0;
+        for (int i = 0; i < 8; ++i)
+            sum += (9 - i) * (number[std::size_t(i)] - '0');
+        const int check = 11 - sum % 11;
+        numbers.push_back(number + char('0' + (check >= 10 ? 0 : check)));
+    }
+    return numbers;
+}
+
+// The median of `runs` start-to-exit times of `arguments`, in milliseconds, each after
+// `prepare`.
+double medianMs(const std::string& program, const std::vector<std::string>& arguments, int runs,
+                const std::function<void()>& prepare)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        times.push_back(run(program, arguments).seconds * 1000);
+    }
+    std::sort(times.begin(), times.end());
+    return times[std::size_t(runs / 2)];
+}
+
+void benchmarkLookupStore(const std::string& program, const std::filesystem::path& folder)
+{
+    const std::filesystem::path state = folder / "state";
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    ::setenv("NIFCHECK_ACCESS_KEY", "0123456789abcdef0123456789abcdef", 1);
+
+    // 100,000 typical answers in the store of a host that cannot be reached: every number
+    // must come from the store.
+    constexpr int StoredCount = 100'000;
+    const std::string unreachable = "127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
+    ::setenv("NIFCHECK_LOOKUP_HOST", unreachable.c_str(), 1);
+    const std::vector<std::string> numbers = validNumbers(StoredCount);
+    std::printf("\nfilling the answer store with %d answers...\n", StoredCount);
+    {
+        AnswerStore store(QString::fromStdString((state / "nifcheck/lookups.sqlite3").string()));
+        const QString service = ServiceAddress(QString::fromStdString(unreachable));
+        const StoredAnswer answer{QDateTime::currentDateTimeUtc(),
+                                  QStringLiteral("application/json; charset=utf-8"),
+                                  twoKilobytesOfRecords()};
+        for (const std::string& number : numbers)
+            store.keep(service, QString::fromStdString(number), answer);
+    }
+    const std::filesystem::path storedList = folder / "stored.txt";
+    {
+        std::ofstream file(storedList, std::ios::binary);
+        for (const std::string& number : numbers)
+            file << number << '\n';
+    }
+    const int input = ::open(storedList.c_str(), O_RDONLY | O_CLOEXEC);
+    RunResult fastest{1e9, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        ::lseek(input, 0, SEEK_SET);
+        const RunResult result = run(program, {"lookup"}, input);
+        if (result.seconds < fastest.seconds)
+            fastest = result;
+    }
+    ::close(input);
+    std::printf("lookup, %d numbers from the store: %.0f numbers/s (%.3f s; %.0f numbers per "
+                "CPU second), peak %.1f MiB\n",
+                StoredCount, StoredCount / fastest.seconds, fastest.seconds,
+                StoredCount / fastest.cpuSeconds, fastest.peakRssKiB / 1024.0);
+
+    // One number asked of a loopback service, --refresh so that it is asked every time.
+    const LoopbackServer server({{LoopbackServer::response(
+                                     "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n",
+                                     twoKilobytesOfRecords())}},
+                                LoopbackServer::WhenDone::RepeatLast);
+    ::setenv("NIFCHECK_LOOKUP_HOST", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+    const std::vector<std::string> one = {"lookup", "--refresh", "--quota", "1000/s,100000/d",
+                                          "123456789"};
+    constexpr int Runs = 50;
+    const double newStore = medianMs(program, one, Runs, [&] { std::filesystem::remove_all(state); });
+    const double keptStore = medianMs(program, one, Runs, [] {});
+    const double noStore = medianMs(program, one, Runs, [&] {
+        std::filesystem::remove_all(state);
+        std::filesystem::create_directories(state);
+        std::ofstream(state / "nifcheck"); // a file where the store's folder would be
+    });
+    std::printf("lookup of one number, start to exit (median of %d runs):\n"
+                "  new store file        %6.2f ms\n"
+                "  store with its ledger %6.2f ms\n"
+                "  no store file         %6.2f ms  (answers kept in memory)\n",
+                Runs, newStore, keptStore, noStore);
 }
 
 } // namespace
@@ -210,6 +345,24 @@ int main(int argc, char* argv[])
     std::printf("minimal Qt Core program, start to exit: median %.2f ms; ratio %.2f\n\n",
                 medianBaseline, medianTime / medianBaseline);
 
+    std::filesystem::remove(numbers);
+    const std::filesystem::path table = folder / "table.csv";
+    const double tableMegabytes = double(writeTable(table)) / 1e6;
+    std::printf("\nCSV table: %.1f MB, six columns\n", tableMegabytes);
+    run(program, {"check", "--csv", "--count", "--file", table});
+    for (const auto& [name, options] :
+         {std::pair{"check --csv", std::vector<std::string>{}},
+          std::pair{"check --csv --count", std::vector<std::string>{"--count"}}}) {
+        std::vector<std::string> arguments{"check", "--csv"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"--file", table});
+        const double seconds = best(5, [&] { return run(program, arguments).seconds; });
+        std::printf("%-20s %7.0f MB/s  (%.3f s)\n", name, tableMegabytes / seconds, seconds);
+    }
+    std::printf("peak resident size, check --csv: %.1f MiB\n",
+                run(program, {"check", "--csv", "--file", table}).peakRssKiB / 1024.0);
+
+    benchmarkLookupStore(program, folder);
     std::filesystem::remove_all(folder);
     return 0;
 }

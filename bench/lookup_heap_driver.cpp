@@ -38,8 +38,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     LoopbackServer server({answerFor(mode)});
-    TForm2 window({QStringLiteral("127.0.0.1:%1").arg(server.port()),
-                   QStringLiteral("0123456789abcdef0123456789abcdef")});
+    TForm2 window(Settings{QStringLiteral("127.0.0.1:%1").arg(server.port()),
+                          QStringLiteral("0123456789abcdef0123456789abcdef")});
     window.show();
     QApplication::processEvents();
     if (mode != "none") {

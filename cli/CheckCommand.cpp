@@ -1,19 +1,19 @@
 #include "CheckCommand.h"
 
+#include "CsvCheckCommand.h"
+#include "CsvCommandOptions.h"
 #include "Diagnostics.h"
-#include "FileDescriptor.h"
+#include "InputFile.h"
 #include "IoError.h"
 #include "LineChecker.h"
 #include "LineReader.h"
 #include "OutputBuffer.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <variant>
 
 namespace {
 
@@ -30,11 +30,8 @@ void checkStream(int fd, const std::string& name, LineChecker& checker, OutputBu
 
 void checkFile(const QString& path, LineChecker& checker, OutputBuffer& output)
 {
-    const std::string name = path.toLocal8Bit().toStdString();
-    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        throw IoError("cannot open " + name, errno);
-    checkStream(file.get(), name, checker, output);
+    const InputFile file(path);
+    checkStream(file.fd(), file.name(), checker, output);
 }
 
 } // namespace
@@ -46,6 +43,8 @@ int runCheck(const SubcommandArguments& arguments)
         QStringLiteral("Checks Portuguese taxpayer numbers (NIF): those given as arguments,\n"
                        "else one per line from standard input or --file. Prints each input as\n"
                        "read, a TAB and \"valid\" or \"invalid\".\n"
+                       "With --csv it reads a CSV table instead and prints each row as read\n"
+                       "with the cell nif_status (valid or invalid) added.\n"
                        "Exit status: 0 when all are valid, 1 when one is not, 2 on an error."));
     const QCommandLineOption help = helpOption();
     const QCommandLineOption compactOption(
@@ -64,6 +63,8 @@ int runCheck(const SubcommandArguments& arguments)
                                         QStringLiteral("PATH"));
     parser.addOptions(
         {help, compactOption, onlyValidOption, onlyInvalidOption, countOption, fileOption});
+    const CsvCommandOptions csvOptions;
+    csvOptions.addTo(parser);
     parser.addPositionalArgument(
         QStringLiteral("NIF"),
         QStringLiteral("Numbers to check; without any, they are read from standard input."),
@@ -82,6 +83,12 @@ int runCheck(const SubcommandArguments& arguments)
         return fail(QStringLiteral("--file is given more than once"));
     if (parser.isSet(fileOption) && !numbers.isEmpty())
         return fail(QStringLiteral("give numbers as arguments or --file, not both"));
+    const std::variant<CsvOptions, QString> csv = csvOptions.read(parser);
+    if (const QString* error = std::get_if<QString>(&csv))
+        return fail(*error);
+    if (csvOptions.isCsv(parser) && !numbers.isEmpty())
+        return fail(QStringLiteral("--csv reads a table from standard input or --file, not "
+                                   "numbers as arguments"));
 
     CheckOptions options;
     options.compact = parser.isSet(compactOption);
@@ -91,6 +98,8 @@ int runCheck(const SubcommandArguments& arguments)
         options.report = CheckOptions::Report::OnlyInvalid;
     else if (parser.isSet(countOption))
         options.report = CheckOptions::Report::Counts;
+    if (csvOptions.isCsv(parser))
+        return runCsvCheck(std::get<CsvOptions>(csv), options, parser.value(fileOption));
 
     OutputBuffer output(STDOUT_FILENO);
     LineChecker checker(options, output);

@@ -1,9 +1,10 @@
 #include "ConfigCommand.h"
 
+#include "AccessKeyStore.h"
 #include "Diagnostics.h"
+#include "Durations.h"
 #include "IoError.h"
 #include "Settings.h"
-#include "SettingsWriter.h"
 #include "TerminalEchoOff.h"
 
 #include <QCommandLineParser>
@@ -55,15 +56,35 @@ std::optional<QString> readKeyLine()
     return QString::fromStdString(line);
 }
 
+QString whereTheKeyWent(KeyringStore keyring)
+{
+    switch (keyring) {
+    case KeyringStore::Stored:
+        return QStringLiteral("The access key is in the desktop's keyring\n");
+    case KeyringStore::NoKeyring:
+        return QStringLiteral("The access key is in the settings file: no keyring (Secret "
+                              "Service) is on the session bus\n");
+    case KeyringStore::Refused:
+        return QStringLiteral("The access key is in the settings file: the desktop's keyring "
+                              "refused it (locked, or access denied)\n");
+    case KeyringStore::NoAnswer:
+        return QStringLiteral("The access key is in the settings file: the desktop's keyring "
+                              "did not answer in time\n");
+    }
+    return {};
+}
+
 } // namespace
 
 int runConfig(const SubcommandArguments& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes the lookup host and the access key into the settings file that nifcheck\n"
-        "and nifcheck-cli read, keeping its other settings. The key (32 lowercase\n"
-        "hexadecimal characters) is read as one line from standard input.\n"
+        "Writes the lookup host, and the access key's quota for 'nifcheck-cli lookup', into\n"
+        "the settings file that nifcheck and nifcheck-cli read, keeping its other settings,\n"
+        "and the access key into the desktop's keyring, or into that file where no keyring\n"
+        "takes it. The key (32 lowercase hexadecimal characters) is read as one line from\n"
+        "standard input.\n"
         "Exit status: 0 when written, 2 on an error (the file is then left as it was)."));
     const QCommandLineOption help = helpOption();
     const QCommandLineOption hostOption(QStringLiteral("host"),
@@ -73,7 +94,14 @@ int runConfig(const SubcommandArguments& arguments)
     const QCommandLineOption keyOption(
         QStringLiteral("key-stdin"),
         QStringLiteral("Read the access key from standard input, one line."));
-    parser.addOptions({help, hostOption, keyOption});
+    const QCommandLineOption quotaOption(
+        QStringLiteral("quota"),
+        QStringLiteral("The access key's quota, that lookup keeps to: a comma list of "
+                       "N/PERIOD, PERIOD one of s, min, h, d, month (30 days), with an "
+                       "optional count (1/min,10/h,100/d,1000/month or 3/10s); empty for "
+                       "none."),
+        QStringLiteral("LIST"));
+    parser.addOptions({help, hostOption, keyOption, quotaOption});
 
     if (!parser.parse(arguments.texts()))
         return fail(parser.errorText());
@@ -83,10 +111,22 @@ int runConfig(const SubcommandArguments& arguments)
         return fail(QStringLiteral(
             "config takes no arguments; give the key on standard input with --key-stdin"));
     }
-    if (!parser.isSet(hostOption) && !parser.isSet(keyOption))
-        return fail(QStringLiteral("give --host HOST, --key-stdin or both"));
+    if (!parser.isSet(hostOption) && !parser.isSet(keyOption) && !parser.isSet(quotaOption))
+        return fail(QStringLiteral("give --host HOST, --key-stdin, --quota LIST or more of them"));
     if (parser.values(hostOption).size() > 1)
         return fail(QStringLiteral("--host is given more than once"));
+    if (parser.values(quotaOption).size() > 1)
+        return fail(QStringLiteral("--quota is given more than once"));
+
+    std::optional<QString> quota;
+    if (parser.isSet(quotaOption)) {
+        quota = parser.value(quotaOption).trimmed();
+        if (!quota->isEmpty() && !parseQuota(*quota)) {
+            return fail(QStringLiteral("--quota '%1' is not a quota such as "
+                                       "1/min,10/h,100/d,1000/month")
+                            .arg(*quota));
+        }
+    }
 
     std::optional<QString> host;
     if (parser.isSet(hostOption)) {
@@ -106,7 +146,11 @@ int runConfig(const SubcommandArguments& arguments)
                 "the access key must be 32 lowercase hexadecimal characters (0-9, a-f)"));
         }
     }
-    if (const std::optional<QString> failure = writeSettings(host, accessKey))
-        return fail(*failure);
-    return printText(QStringLiteral("Settings written to %1\n").arg(settingsFilePath()));
+    const SavedSettings saved = SaveSettings(host, accessKey, quota);
+    if (saved.failure)
+        return fail(*saved.failure);
+    QString report = QStringLiteral("Settings written to %1\n").arg(settingsFilePath());
+    if (accessKey)
+        report += whereTheKeyWent(saved.keyring);
+    return printText(report);
 }

@@ -10,7 +10,9 @@
 
 #include <cstdio>
 
-int fail(const QString& message)
+namespace {
+
+void printMessage(const QString& message)
 {
     QString line = QCoreApplication::applicationName() + QStringLiteral(": ") + message;
     for (QChar& c : line) {
@@ -18,7 +20,19 @@ int fail(const QString& message)
             c = u'?';
     }
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int fail(const QString& message)
+{
+    printMessage(message);
     return ExitFailure;
+}
+
+void warn(const QString& message)
+{
+    printMessage(QStringLiteral("warning: ") + message);
 }
 
 int printText(const QString& text)

@@ -14,6 +14,9 @@ constexpr int ExitFailure = 2;
 // become '?') and returns ExitFailure.
 int fail(const QString& message);
 
+// Prints "<program name>: warning: <message>" as one line on standard error.
+void warn(const QString& message);
+
 // Prints `text` on standard output: 0 when written, else the failure of a write.
 int printText(const QString& text);
 

@@ -1,5 +1,6 @@
 #include "LookupBatch.h"
 
+#include "Diagnostics.h"
 #include "LookupModule.h"
 #include "OutputBuffer.h"
 #include "ProgressLine.h"
@@ -8,24 +9,11 @@
 
 #include <unistd.h>
 
-#include <exception>
+#include <chrono>
 
 namespace {
 
-LookupOutcome lookUp(OnlineLookup& lookup, const QString& number)
-{
-    LookupOutcome outcome;
-    try {
-        LookupResult result = lookup.lookUp(number);
-        outcome.status = LookupOutcome::Status::Ok;
-        for (std::size_t row = 0; row < result.details.size(); ++row)
-            outcome.details[row] = std::move(result.details[row].detail);
-    } catch (const std::exception& failure) {
-        outcome.status = LookupOutcome::Status::Failed;
-        outcome.error = QString::fromUtf8(failure.what());
-    }
-    return outcome;
-}
+using namespace std::chrono_literals;
 
 bool isValid(const QString& number)
 {
@@ -35,14 +23,19 @@ bool isValid(const QString& number)
 
 } // namespace
 
-LookupBatch::LookupBatch(const Settings& settings, int jobs, Format format, OutputBuffer& output,
-                         ProgressLine& progress)
-    : format_(format), output_(output), progress_(progress),
+LookupBatch::LookupBatch(const Settings& settings, MeteredLookup& metered, int jobs,
+                         LineFormatter formatter, OutputBuffer& output, ProgressLine& progress)
+    : metered_(metered), formatter_(std::move(formatter)), output_(output), progress_(progress),
       outputIsTerminal_(isatty(STDOUT_FILENO) == 1)
 {
     // The clients are made here, one after the other: the first sets up the HTTP library.
     for (int job = 0; job < jobs; ++job)
         clients_.push_back(CreateOnlineLookup(settings.LookupHost, settings.AccessKey));
+    try {
+        reader_ = LoadLookupService().createReader();
+    } catch (const std::exception&) {
+        // Without the module the clients fail every lookup with the loader's reason.
+    }
     for (const std::unique_ptr<OnlineLookup>& client : clients_)
         workers_.emplace_back([this, lookup = client.get()] { work(*lookup); });
 }
@@ -55,27 +48,42 @@ LookupBatch::~LookupBatch()
         queue_.clear();
     }
     changed_.notify_all();
+    queued_.notify_all();
     workers_.clear(); // joins them
 }
 
-void LookupBatch::add(const QString& number)
+void LookupBatch::add(const QString& number, QByteArray payload)
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return unprinted_.size() < MaxUnprinted || outputError_; });
     throwIfOutputFailed();
 
-    Line line{number, nullptr};
+    Line line{number, std::move(payload), nullptr};
     if (!isValid(number)) {
         anyInvalid_ = true;
     } else if (const auto known = lookups_.constFind(number); known != lookups_.cend()) {
         line.lookup = *known;
     } else {
+        // Only this thread adds lookups: the number stays new while the store is read.
+        lock.unlock();
+        std::optional<LookupOutcome> stored;
+        if (reader_)
+            stored = metered_.fromStore(number, *reader_,
+                                        [this](const QString& message) { warn(message); });
+        lock.lock();
         auto lookup = std::make_shared<Lookup>(Lookup{number, false, {}});
-        lookups_.insert(number, lookup);
-        queue_.push_back(lookup);
+        ++total_;
+        if (stored) {
+            lookup->outcome = std::move(*stored);
+            lookup->done = true;
+            ++done_;
+        } else {
+            lookups_.insert(number, lookup);
+            queue_.push_back(lookup);
+            queued_.notify_one();
+        }
         line.lookup = std::move(lookup);
         showProgress();
-        changed_.notify_all();
     }
     unprinted_.push_back(std::move(line));
     printReady(false);
@@ -110,13 +118,15 @@ void LookupBatch::work(OnlineLookup& client)
         std::shared_ptr<Lookup> lookup;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+            queued_.wait(lock, [this] { return !queue_.empty() || closing_; });
             if (closing_)
                 return;
             lookup = std::move(queue_.front());
             queue_.pop_front();
         }
-        LookupOutcome outcome = lookUp(client, lookup->number);
+        LookupOutcome outcome = metered_.lookUp(
+            lookup->number, client, [this](const QDateTime& until) { return waitUntil(until); },
+            [this](const QString& message) { warn(message); });
         {
             const std::lock_guard lock(mutex_);
             lookup->outcome = std::move(outcome);
@@ -129,6 +139,28 @@ void LookupBatch::work(OnlineLookup& client)
         }
         changed_.notify_all();
     }
+}
+
+bool LookupBatch::waitUntil(const QDateTime& until)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto left = std::chrono::milliseconds(QDateTime::currentDateTimeUtc().msecsTo(until));
+        if (closing_ || left <= 0ms)
+            break;
+        progress_.showWait(done_, failed_, total_,
+                           std::chrono::ceil<std::chrono::seconds>(left));
+        changed_.wait_for(lock, std::min<std::chrono::milliseconds>(left, 1s),
+                          [this] { return closing_; });
+    }
+    return !closing_;
+}
+
+void LookupBatch::warn(const QString& message)
+{
+    const std::lock_guard lock(mutex_);
+    progress_.clear();
+    ::warn(message);
 }
 
 void LookupBatch::printReady(bool flushNow)
@@ -144,8 +176,7 @@ void LookupBatch::printReady(bool flushNow)
             const LookupOutcome& outcome = line.lookup ? line.lookup->outcome : invalid;
             if (!printed && outputIsTerminal_)
                 progress_.clear(); // the lines go where the progress is
-            const QByteArray bytes = format_ == Format::Json ? jsonLine(line.number, outcome)
-                                                             : tsvLine(line.number, outcome);
+            const QByteArray bytes = formatter_(line.number, line.payload, outcome);
             output_.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
             unprinted_.pop_front();
             printed = true;
@@ -167,7 +198,7 @@ void LookupBatch::printReady(bool flushNow)
 
 void LookupBatch::showProgress()
 {
-    progress_.show(done_, failed_, lookups_.size());
+    progress_.show(done_, failed_, total_);
 }
 
 void LookupBatch::throwIfOutputFailed() const

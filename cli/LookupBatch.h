@@ -3,11 +3,15 @@
 // is looked up by one of up to `jobs` threads, each with its own OnlineLookup (its own
 // connection), and a number that came before is not looked up again. The line of each
 // number is printed as soon as it and every line before it are done, so the output keeps
-// the input order and streams. At most MaxUnprinted numbers wait to be printed: add()
-// waits for room. The outcome of every number looked up is kept to answer its repeats.
+// the input order and streams, in the form that a LineFormatter gives it. At most
+// MaxUnprinted numbers wait to be printed: add() waits for room. MeteredLookup answers each
+// number: add() itself takes a usable answer from the store, the threads ask the service
+// for the others. The outcome of every number asked of the service is kept to answer its
+// repeats; the store answers its own repeats.
 
 #include "IoError.h"
 #include "LookupOutcome.h"
+#include "MeteredLookup.h"
 #include "OnlineLookup.h"
 
 #include <QHash>
@@ -15,6 +19,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,20 +32,23 @@ struct Settings;
 
 class LookupBatch {
 public:
-    enum class Format { Tsv, Json };
+    // The output line of a number, given with the payload it was added with.
+    using LineFormatter = std::function<QByteArray(const QString& number, const QByteArray& payload,
+                                                   const LookupOutcome& outcome)>;
 
     static constexpr qsizetype MaxUnprinted = 1024;
 
     // Throws ERESTException when the HTTP layer cannot be set up.
-    LookupBatch(const Settings& settings, int jobs, Format format, OutputBuffer& output,
-                ProgressLine& progress);
+    LookupBatch(const Settings& settings, MeteredLookup& metered, int jobs,
+                LineFormatter formatter, OutputBuffer& output, ProgressLine& progress);
     // Lookups under way are waited for; those not started are dropped.
     ~LookupBatch();
     LookupBatch(const LookupBatch&) = delete;
     LookupBatch& operator=(const LookupBatch&) = delete;
 
-    // The next number as given. Throws IoError once the output could not be written.
-    void add(const QString& number);
+    // The next number as given, with what its output line needs besides the outcome (such
+    // as the table row it came from). Throws IoError once the output could not be written.
+    void add(const QString& number, QByteArray payload = {});
     // Writes the lines printed so far. Throws IoError.
     void flush();
     // Waits for every lookup and prints the remaining lines. Throws IoError.
@@ -57,26 +65,35 @@ private:
     };
     struct Line {
         QString number;
+        QByteArray payload;
         std::shared_ptr<const Lookup> lookup; // none: an invalid number
     };
 
     void work(OnlineLookup& lookup);
+    // Waits until `until` while the progress says so; false when the batch is closing.
+    bool waitUntil(const QDateTime& until);
+    // Prints a warning on standard error, after erasing the progress.
+    void warn(const QString& message);
     // The lines at the front that are done go to the output; all of them are written
     // when `flushNow`. Called with mutex_ held.
     void printReady(bool flushNow);
     void showProgress();
     void throwIfOutputFailed() const;
 
-    const Format format_;
+    MeteredLookup& metered_;
+    std::unique_ptr<AnswerReader> reader_; // of stored answers, for add(); none without the module
+    const LineFormatter formatter_;
     OutputBuffer& output_;
     ProgressLine& progress_;
     const bool outputIsTerminal_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable changed_; // a lookup is done, a line printed, or closing_ set
+    std::condition_variable queued_;  // a lookup was queued, or closing_ set
     std::deque<Line> unprinted_;
     std::deque<std::shared_ptr<Lookup>> queue_;       // lookups not started yet
-    QHash<QString, std::shared_ptr<Lookup>> lookups_; // every number looked up, by number
+    QHash<QString, std::shared_ptr<Lookup>> lookups_; // the numbers looked up, by number
+    qsizetype total_ = 0;                             // lookups started
     qsizetype done_ = 0;
     qsizetype failed_ = 0;
     bool anyInvalid_ = false;

@@ -1,12 +1,23 @@
 #include "LookupCommand.h"
 
+#include "AccessKeyStore.h"
+#include "AnswerStore.h"
+#include "CsvCommandOptions.h"
+#include "CsvError.h"
+#include "CsvLookup.h"
 #include "Diagnostics.h"
+#include "Durations.h"
 #include "IoError.h"
 #include "LineReader.h"
 #include "LookupBatch.h"
+#include "LookupOptions.h"
+#include "MeteredLookup.h"
 #include "OutputBuffer.h"
 #include "ProgressLine.h"
+#include "QuotaSetting.h"
 #include "Settings.h"
+#include "StoreError.h"
+#include "StorePath.h"
 
 #include <QCommandLineParser>
 #include <QStringDecoder>
@@ -15,6 +26,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <variant>
 
 namespace {
 
@@ -57,6 +69,17 @@ void lookUpLines(LookupBatch& batch)
                      });
 }
 
+LookupBatch::LineFormatter formatterOf(bool json)
+{
+    if (json)
+        return [](const QString& number, const QByteArray&, const LookupOutcome& outcome) {
+            return jsonLine(number, outcome);
+        };
+    return [](const QString& number, const QByteArray&, const LookupOutcome& outcome) {
+        return tsvLine(number, outcome);
+    };
+}
+
 std::optional<int> jobsOf(const QCommandLineParser& parser, const QCommandLineOption& option)
 {
     if (!parser.isSet(option))
@@ -66,6 +89,33 @@ std::optional<int> jobsOf(const QCommandLineParser& parser, const QCommandLineOp
     if (!isNumber || jobs < 1 || jobs > MaxJobs || parser.values(option).size() > 1)
         return std::nullopt;
     return jobs;
+}
+
+// The value of a duration option, or of its default; nothing when malformed.
+std::optional<std::chrono::milliseconds> durationOf(const QCommandLineParser& parser,
+                                                    const QCommandLineOption& option,
+                                                    std::chrono::milliseconds defaultValue)
+{
+    if (!parser.isSet(option))
+        return defaultValue;
+    if (parser.values(option).size() > 1)
+        return std::nullopt;
+    return parseDuration(parser.value(option));
+}
+
+// The store file, or one in memory when the file cannot be written (after a warning).
+// Throws StoreError when the file is there but cannot be used.
+std::unique_ptr<AnswerStore> openStore(bool& warned)
+{
+    try {
+        return std::make_unique<AnswerStore>(answerStorePath());
+    } catch (const StoreError& error) {
+        if (error.kind() == StoreError::Kind::Unusable)
+            throw;
+        warn(QStringLiteral("%1; the answers are not kept").arg(QString::fromUtf8(error.what())));
+        warned = true;
+        return AnswerStore::inMemory();
+    }
 }
 
 } // namespace
@@ -82,20 +132,56 @@ int runLookup(const SubcommandArguments& arguments)
         "  NIF<TAB>failed<TAB>message\n"
         "with backslash, TAB, LF and CR written \\\\, \\t, \\n and \\r. A number given more\n"
         "than once is looked up once.\n"
+        "With --csv it reads a CSV table from standard input instead and prints each row\n"
+        "as read with the cells nif_status (ok, invalid or failed), nif_title, nif_address,\n"
+        "nif_city, nif_email, nif_phone, nif_website and nif_error added.\n"
+        "Every answer is kept in %1;\n"
+        "a kept answer younger than --max-age is used without a request. With a quota\n"
+        "(--quota, or 'nifcheck-cli config --quota'), no request is sent beyond it: the\n"
+        "command waits up to --max-wait for the next allowed request, else stops asking\n"
+        "and the numbers not answered fail; run it again later for the rest.\n"
+        "DURATION is a whole number and a unit: s, min, h or d (30s, 10min, 12h, 30d).\n"
         "Exit status: 0 when all were found, 1 when one is invalid, 3 when a lookup failed,\n"
-        "2 on an error."));
+        "2 on an error.").arg(answerStorePath()));
     const QCommandLineOption help = helpOption();
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
         QStringLiteral("Print one JSON object per line, with the members nif, status (ok, "
-                       "invalid or failed), title, address, city, email, phone and website "
+                       "invalid or failed), title, address, city, email, phone, website, "
+                       "source (store or service) and fetched (when the answer arrived, UTC) "
                        "when ok, error when failed."));
     const QCommandLineOption jobsOption(
         QStringLiteral("jobs"),
         QStringLiteral("Run up to N lookups side by side, N from 1 to %1 (default 1).")
             .arg(MaxJobs),
         QStringLiteral("N"));
-    parser.addOptions({help, jsonOption, jobsOption});
+    const QCommandLineOption maxAgeOption(
+        QStringLiteral("max-age"),
+        QStringLiteral("Use a kept answer younger than DURATION without a request "
+                       "(default 30d)."),
+        QStringLiteral("DURATION"));
+    const QCommandLineOption refreshOption(
+        QStringLiteral("refresh"),
+        QStringLiteral("Ask the service for every number and replace the kept answers."));
+    const QCommandLineOption offlineOption(
+        QStringLiteral("offline"),
+        QStringLiteral("Send no request: a number without a kept answer fails with "
+                       "'not in the local store'."));
+    const QCommandLineOption quotaOption(
+        QStringLiteral("quota"),
+        QStringLiteral("The access key's quota, in place of the configured one: a comma list "
+                       "of N/PERIOD, PERIOD one of s, min, h, d, month (30 days), with an "
+                       "optional count (1/min,10/h,100/d,1000/month or 3/10s)."),
+        QStringLiteral("LIST"));
+    const QCommandLineOption maxWaitOption(
+        QStringLiteral("max-wait"),
+        QStringLiteral("Wait up to DURATION for the quota or a service that asks to retry "
+                       "later (default 1h); a longer wait stops the asking."),
+        QStringLiteral("DURATION"));
+    parser.addOptions({help, jsonOption, jobsOption, maxAgeOption, refreshOption, offlineOption,
+                       quotaOption, maxWaitOption});
+    const CsvCommandOptions csvOptions;
+    csvOptions.addTo(parser);
     parser.addPositionalArgument(
         QStringLiteral("NIF"),
         QStringLiteral("Numbers to look up; without any, they are read from standard input."),
@@ -108,8 +194,49 @@ int runLookup(const SubcommandArguments& arguments)
     const std::optional<int> jobs = jobsOf(parser, jobsOption);
     if (!jobs)
         return fail(QStringLiteral("--jobs takes one number from 1 to %1").arg(MaxJobs));
+    const std::variant<CsvOptions, QString> csv = csvOptions.read(parser);
+    if (const QString* error = std::get_if<QString>(&csv))
+        return fail(*error);
+    const bool isCsv = csvOptions.isCsv(parser);
+    if (isCsv && parser.isSet(jsonOption))
+        return fail(QStringLiteral("use only one of --csv and --json"));
+    if (isCsv && !parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("--csv reads a table from standard input, not numbers as "
+                                   "arguments"));
 
-    const Settings settings = ReadSettings();
+    LookupOptions options;
+    options.refresh = parser.isSet(refreshOption);
+    options.offline = parser.isSet(offlineOption);
+    if (options.refresh && options.offline)
+        return fail(QStringLiteral("--refresh and --offline exclude each other"));
+    const std::optional<std::chrono::milliseconds> maxAge =
+        durationOf(parser, maxAgeOption, options.maxAge);
+    if (!maxAge) {
+        return fail(QStringLiteral("--max-age '%1' is not a duration such as 30d, 12h, 10min or 30s")
+                        .arg(parser.value(maxAgeOption)));
+    }
+    const std::optional<std::chrono::milliseconds> maxWait =
+        durationOf(parser, maxWaitOption, options.maxWait);
+    if (!maxWait) {
+        return fail(QStringLiteral("--max-wait '%1' is not a duration such as 1h, 10min or 30s")
+                        .arg(parser.value(maxWaitOption)));
+    }
+    options.maxAge = *maxAge;
+    options.maxWait = *maxWait;
+
+    Settings settings = ReadSettings();
+    const QString quotaText =
+        parser.isSet(quotaOption) ? parser.values(quotaOption).join(u',') : readQuotaSetting();
+    if (!quotaText.trimmed().isEmpty()) {
+        const std::optional<QList<RequestLimit>> quota = parseQuota(quotaText);
+        if (!quota) {
+            return fail(QStringLiteral("%1 '%2' is not a quota such as 1/min,10/h,100/d,1000/month")
+                            .arg(parser.isSet(quotaOption) ? QStringLiteral("--quota")
+                                                           : QStringLiteral("the setting Quota"),
+                                 quotaText));
+        }
+        options.quota = *quota;
+    }
     if (settings.LookupHost.isEmpty()) {
         return fail(QStringLiteral(
             "no lookup host is set; set one with 'nifcheck-cli config --host HOST --key-stdin' "
@@ -117,34 +244,52 @@ int runLookup(const SubcommandArguments& arguments)
             "NIFCHECK_LOOKUP_HOST"));
     }
 
+    settings.AccessKey = ReadAccessKey(); // the keyring is asked only now that a lookup needs it
+
     const QStringList numbers = parser.positionalArguments();
     OutputBuffer output(STDOUT_FILENO);
     try {
+        std::optional<CsvLookup> table;
+        if (isCsv)
+            table.emplace(std::get<CsvOptions>(csv));
+        bool storeWarned = false;
+        const std::unique_ptr<AnswerStore> store = openStore(storeWarned);
         ProgressLine progress; // erased before any message below
-        LookupBatch batch(settings, *jobs,
-                          parser.isSet(jsonOption) ? LookupBatch::Format::Json
-                                                   : LookupBatch::Format::Tsv,
+        MeteredLookup metered(*store, settings, options, storeWarned);
+        LookupBatch batch(settings, metered, *jobs,
+                          table ? table->formatter() : formatterOf(parser.isSet(jsonOption)),
                           output, progress);
-        // After a read error the lines read so far are still looked up and printed.
+        // After a read error or a bad row the rows read before are still looked up and
+        // printed.
         std::optional<IoError> readError;
+        std::optional<QString> tableError;
         if (!numbers.isEmpty()) {
             for (const std::string_view number : arguments.bytesOf(numbers))
                 batch.add(textOf(number));
         } else {
             try {
-                lookUpLines(batch);
+                if (table)
+                    table->lookUpRows(batch, output);
+                else
+                    lookUpLines(batch);
             } catch (const IoError& error) {
                 readError = error;
+            } catch (const CsvError& error) {
+                tableError = QString::fromUtf8(error.what());
             }
         }
         batch.finish();
         if (readError)
             return readError->report();
+        if (tableError)
+            return fail(*tableError);
         if (batch.anyFailed())
             return ExitSomeFailed;
         return batch.anyInvalid() ? ExitSomeInvalid : ExitAllFound;
     } catch (const IoError& error) {
         return error.report();
+    } catch (const StoreError& error) {
+        return fail(QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {
         // The HTTP layer could not be set up.
         return fail(QString::fromUtf8(error.what()));

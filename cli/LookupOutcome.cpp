@@ -94,6 +94,9 @@ QByteArray jsonLine(const QString& number, const LookupOutcome& outcome)
     if (outcome.status == LookupOutcome::Status::Ok) {
         for (std::size_t row = 0; row < ResponseKeys.size(); ++row)
             appendJsonMember(line, ResponseKeys[row], outcome.details[row]);
+        appendJsonMember(line, u"source",
+                         outcome.source == LookupOutcome::Source::Store ? u"store" : u"service");
+        appendJsonMember(line, u"fetched", outcome.fetched.toString(Qt::ISODate));
     } else if (outcome.status == LookupOutcome::Status::Failed) {
         appendJsonMember(line, u"error", outcome.error);
     }

@@ -39,6 +39,25 @@ void ProgressLine::show(qsizetype done, qsizetype failed, qsizetype total)
         line += QStringLiteral(", about %1 left")
                     .arg(clockText(std::chrono::ceil<std::chrono::seconds>(left)));
     }
+    draw(line, now);
+}
+
+void ProgressLine::showWait(qsizetype done, qsizetype failed, qsizetype total,
+                            std::chrono::seconds left)
+{
+    const Clock::time_point now = Clock::now();
+    if (!enabled_ || (isShown() && now - drawn_ < RedrawInterval))
+        return;
+    draw(QStringLiteral("%1/%2 looked up, %3 failed, waiting %4 s to ask again")
+             .arg(done)
+             .arg(total)
+             .arg(failed)
+             .arg(left.count()),
+         now);
+}
+
+void ProgressLine::draw(const QString& line, Clock::time_point now)
+{
     const QString padding(std::max<qsizetype>(width_ - line.size(), 0), u' ');
     write(u'\r' + line + padding);
     width_ = line.size();

@@ -4,6 +4,7 @@
 #include "ConfigCommand.h"
 #include "Diagnostics.h"
 #include "LookupCommand.h"
+#include "StoreCommand.h"
 #include "Subcommand.h"
 
 #include <QCommandLineParser>
@@ -17,7 +18,9 @@ namespace {
 constexpr Subcommand Subcommands[] = {
     {"check", "Check numbers given as arguments, on standard input or in a file", runCheck},
     {"lookup", "Look numbers up online with the window's settings", runLookup},
-    {"config", "Write the lookup host and the access key (read from standard input)", runConfig},
+    {"config", "Write the lookup host, the access key (from standard input) and the quota",
+     runConfig},
+    {"store", "Show the answers that lookup keeps, or remove some or all", runStore},
 };
 
 const QString ProgramName = QStringLiteral("nifcheck-cli");

@@ -83,6 +83,8 @@ CliOutcome runCli(const CliRun& run)
         throw std::runtime_error("fork failed");
     if (pid == 0)
         execChild(run, in, out, err, argv.data());
+    if (run.started)
+        run.started(pid);
     in.closeRead();
     out.closeWrite();
     err.closeWrite();
@@ -154,6 +156,17 @@ std::function<std::string_view()> wholeInput(std::string input)
         given = true;
         return bytes;
     };
+}
+
+std::string shownOn(int terminal)
+{
+    std::string shown;
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, std::size_t(count));
+    ::close(terminal);
+    return shown;
 }
 
 CliOutcome runCli(std::vector<std::string> arguments, std::string input)

@@ -34,6 +34,9 @@ struct CliRun {
     // set (not closed here).
     int errorFd = -1;
 
+    // Called with the child's process id once it is started.
+    std::function<void(int pid)> started = {};
+
     std::chrono::seconds deadline{120};
 };
 
@@ -41,6 +44,10 @@ CliOutcome runCli(const CliRun& run);
 
 // A CliRun::input that gives all of `input` at once.
 std::function<std::string_view()> wholeInput(std::string input);
+
+// What the controlling side `terminal` of a pseudo-terminal has to read once its program
+// has ended; `terminal` is closed.
+std::string shownOn(int terminal);
 
 // The usual case: arguments and a whole standard input; output collected.
 CliOutcome runCli(std::vector<std::string> arguments, std::string input = {});

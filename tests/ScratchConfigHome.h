@@ -1,7 +1,9 @@
 #pragma once
 // A scratch configuration folder for the programs that a test starts: while this lives,
-// XDG_CONFIG_HOME and HOME name it (it does not exist yet), and the lookup settings and
-// proxies of the environment are cleared. Children started meanwhile inherit that; the
+// XDG_CONFIG_HOME and HOME name it (it does not exist yet), XDG_STATE_HOME a scratch state
+// folder beside it, the lookup settings and proxies of the environment are cleared, and the
+// session bus is one that does not exist, so that no desktop keyring takes the access key.
+// Children started meanwhile inherit that; the
 // variables are put back as they were at the end.
 
 #include <QFile>
@@ -19,13 +21,17 @@ public:
     {
         for (const char* name :
              {"NIFCHECK_LOOKUP_HOST", "NIFCHECK_ACCESS_KEY", "http_proxy", "HTTP_PROXY",
-              "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "XDG_CONFIG_HOME", "HOME"}) {
+              "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "XDG_CONFIG_HOME",
+              "XDG_STATE_HOME", "HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
             const char* value = std::getenv(name);
             saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
             unsetenv(name);
         }
         for (const char* name : {"XDG_CONFIG_HOME", "HOME"})
             setenv(name, QFile::encodeName(path()).constData(), 1);
+        const QByteArray noBus = "unix:path=" + QFile::encodeName(scratch_.filePath("no-bus"));
+        setenv("DBUS_SESSION_BUS_ADDRESS", noBus.constData(), 1);
+        setenv("XDG_STATE_HOME", QFile::encodeName(statePath()).constData(), 1);
     }
     ~ScratchConfigHome()
     {
@@ -41,6 +47,9 @@ public:
 
     // The folder itself.
     QString path() const { return scratch_.filePath(QStringLiteral("config")); }
+    // The state folder, where nifcheck-cli keeps its answer store.
+    QString statePath() const { return scratch_.filePath(QStringLiteral("state")); }
+    QString storeFile() const { return statePath() + QStringLiteral("/nifcheck/lookups.sqlite3"); }
     // The settings file of nifcheck in it.
     QString settingsFile() const { return path() + QStringLiteral("/nifcheck/nifcheck.conf"); }
 

@@ -391,7 +391,8 @@ TEST(HelpTest, ListsTheSubcommands)
               "Subcommands:\n"
               "  check     Check numbers given as arguments, on standard input or in a file\n"
               "  lookup    Look numbers up online with the window's settings\n"
-              "  config    Write the lookup host and the access key (read from standard input)\n"
+              "  config    Write the lookup host, the access key (from standard input) and the quota\n"
+              "  store     Show the answers that lookup keeps, or remove some or all\n"
               "  help      Show this help, or with a subcommand's name its help");
 }
 

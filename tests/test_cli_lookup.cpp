@@ -11,7 +11,6 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -190,8 +189,8 @@ TEST_F(CliLookupTest, StandardInputGivesOneNumberPerLineAndRepeatsAreLookedUpOnc
         EXPECT_EQ(outcome.out,
                   ExampleLine + failedLine + ExampleLine + "1\tinvalid\n" + failedLine);
     }
-    EXPECT_EQ(server.requestsFor("123456789"), 2); // once in each run
-    EXPECT_EQ(server.requestsFor("500000000"), 2);
+    EXPECT_EQ(server.requestsFor("123456789"), 1); // the second run has it from the store
+    EXPECT_EQ(server.requestsFor("500000000"), 2); // a failure is not kept
 }
 
 TEST_F(CliLookupTest, JobsRunSideBySideAndTheOutputKeepsTheInputOrder)
@@ -250,9 +249,14 @@ TEST_F(CliLookupTest, JsonLinesReadBackAsTheSameTexts)
     ASSERT_EQ(lines.size(), expected.size() + 1) << outcome.out;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(lines[i], &error);
+        QJsonObject object = QJsonDocument::fromJson(lines[i], &error).object();
         EXPECT_EQ(error.error, QJsonParseError::NoError) << lines[i].toStdString();
-        EXPECT_EQ(document.object(), expected[i]) << lines[i].toStdString();
+        if (i == 0) {
+            EXPECT_EQ(object.take("source"), "service");
+            EXPECT_TRUE(std::regex_match(object.take("fetched").toString().toStdString(),
+                                         std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+        }
+        EXPECT_EQ(object, expected[i]) << lines[i].toStdString();
     }
     EXPECT_EQ(lines.last(), "");
 }
@@ -317,12 +321,7 @@ TEST_F(CliLookupTest, ProgressShowsOnATerminalAndIsErasedAtTheEnd)
         lookup(hostOf(server), {"123456789", "100000002", "1"}, {}, programSide);
     close(programSide);
 
-    std::string shown;
-    fcntl(terminal, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (ssize_t count; (count = read(terminal, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, std::size_t(count));
-    close(terminal);
+    const std::string shown = shownOn(terminal);
 
     EXPECT_EQ(outcome.status, SomeInvalid);
     expectNoKey(shown);

@@ -173,4 +173,34 @@ TEST_F(RecordedNotificationTest, RefusedRemovalThrowsAfterTheNotice)
     // Destroying the still visible icon ignores the refusal.
 }
 
+// The balloon's action goes along only where the server announces actions, and only
+// its own key on one of its own notices calls it.
+TEST(NotificationActionTest, ActionOnlyWhereAnnouncedAndOnlyForItsOwnNotice)
+{
+    for (const bool announced : {false, true}) {
+        SCOPED_TRACE(announced ? "server with actions" : "server without actions");
+        NotificationRecorder recorder(announced);
+        int invoked = 0;
+        TTrayIcon icon(Title, cornerIcon());
+        icon.setBalloonAction(QStringLiteral("Configurar"), [&] { ++invoked; });
+        ASSERT_TRUE(recorder.waitForDelivery()); // the capabilities have been asked
+        showNotice(icon, Notice);
+        ASSERT_TRUE(recorder.waitForDelivery());
+        ASSERT_EQ(recorder.notifications().size(), 1);
+        const QStringList actions = recorder.notifications()[0].actions;
+        if (!announced) {
+            EXPECT_TRUE(actions.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_EQ(actions[1], QStringLiteral("Configurar"));
+        recorder.invokeAction(2, actions[0]); // a notice of another program
+        recorder.invokeAction(1, QStringLiteral("default"));
+        recorder.invokeAction(1, actions[0]);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return invoked > 0; }, 5000));
+        ASSERT_TRUE(recorder.waitForDelivery());
+        EXPECT_EQ(invoked, 1);
+    }
+}
+
 } // namespace

@@ -66,9 +66,11 @@ for subcommand in check lookup config; do
         fail "the manual page does not describe $subcommand"
 done
 
-# The installed command line needs QtCore only, and checks numbers with no display.
+# The installed command line needs QtCore, and QtDBus for the desktop's keyring, but no
+# display library, and checks numbers with no display.
 needed=$(readelf -d "$root/usr/bin/nifcheck-cli" | grep -o 'Qt6[A-Za-z]*' | sort -u | tr '\n' ' ')
-[[ $needed == "Qt6Core " ]] || fail "nifcheck-cli links $needed instead of QtCore alone"
+[[ $needed == "Qt6Core " || $needed == "Qt6Core Qt6DBus " ]] ||
+    fail "nifcheck-cli links $needed instead of QtCore (and QtDBus) alone"
 verdicts=$(printf '123456789\r\nPT 500.000.000\n' |
     env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/nifcheck-cli" check --compact) ||
     fail "the installed nifcheck-cli did not find both numbers valid"

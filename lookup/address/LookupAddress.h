@@ -4,6 +4,10 @@
 
 #include <QString>
 
+// The scheme and host that requests go to: "http://" + host, or the host as written when
+// it starts with "http://" or "https://" (in any case). The answer store keys answers by it.
+QString ServiceAddress(const QString& host);
+
 // Everything before the number.
 QString LookupAddressPrefix(const QString& host);
 

@@ -1,26 +1,10 @@
 #include "NifLookup.h"
 
 #include "LookupAddress.h"
-#include "ResponseKeys.h"
-#include "TJson.h"
-
-#include <stdexcept>
-#include <utility>
-
-namespace {
-
-template <std::size_t... Row>
-std::array<DetailPattern, 6> compilePatterns(std::index_sequence<Row...>)
-{
-    return {DetailPattern(QStringView(ResponseKeys[Row]))...};
-}
-
-} // namespace
 
 NifLookup::NifLookup(const QString& host, const QString& accessKey, const HttpSettings& http)
     : addressPrefix(LookupAddressPrefix(host)), RESTClient(http),
-      RESTRequest(RESTClient, RESTResponse, accessKey),
-      patterns(compilePatterns(std::make_index_sequence<ResponseKeys.size()>()))
+      RESTRequest(RESTClient, RESTResponse, accessKey)
 {
 }
 
@@ -36,15 +20,18 @@ void NifLookup::cancel()
 
 LookupResult NifLookup::lookUp(const QString& number)
 {
-    setAddressFor(number);
-    RESTRequest.Execute();
-    const JsonValue* records = RESTResponse.JSONValue();
-    if (!records)
-        throw std::runtime_error("The answer holds no records.");
+    return answerReader.read(ask(number));
+}
 
-    LookupResult result;
-    result.recordsText = TJson::Format(records);
-    for (std::size_t row = 0; row < ResponseKeys.size(); ++row)
-        result.details[row] = ExtrairDetalhe(result.recordsText, patterns[row]);
-    return result;
+ServiceAnswer NifLookup::ask(const QString& number)
+{
+    setAddressFor(number);
+    const HttpAnswer answer = RESTRequest.Send();
+    return ServiceAnswer{
+        .statusCode = answer.statusCode,
+        .statusLine = TRESTRequest::StatusLine(answer),
+        .contentType = answer.header(u"Content-Type"),
+        .retryAfter = answer.header(u"Retry-After"),
+        .body = answer.body,
+    };
 }

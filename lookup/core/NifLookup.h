@@ -3,19 +3,18 @@
 // "http://" + host + "/?json=1&q=" + number with the access key as parameter "key"
 // (a host that starts with "http://" or "https://" brings its own scheme), the
 // "records" member of the JSON answer laid out as the records text, and the six
-// details cut out of that text. One object keeps one connection and one cookie store;
-// use it from one thread at a time, except cancel(), which any thread may call.
+// details cut out of that text (AnswerReader). One object keeps one connection and one
+// cookie store; use it from one thread at a time, except cancel(), which any thread may
+// call.
 
-#include "DetailPattern.h"
-#include "ExtrairDetalhe.h"
+#include "ServiceAnswerReader.h"
 #include "HttpSettings.h"
-#include "LookupResult.h"
+#include "ServiceAnswer.h"
 #include "TRESTClient.h"
 #include "TRESTRequest.h"
 #include "TRESTResponse.h"
 
 #include <QString>
-#include <array>
 
 class NifLookup {
 public:
@@ -27,11 +26,21 @@ public:
     // Throws ERESTException("Host field is empty") when that address has no host.
     void setAddressFor(const QString& number);
 
+    // The access key of the requests from now on.
+    void setAccessKey(const QString& accessKey) { RESTRequest.setAccessKey(accessKey); }
+
     // Sends the request for `number` and returns the records text and the details;
     // blocks until the exchange has ended. Throws a std::exception whose message says
     // what failed (never holding the access key): ERESTException from the request,
-    // or a plain sentence when the answer holds no records or they cannot be laid out.
+    // or what AnswerReader::read throws.
     LookupResult lookUp(const QString& number);
+
+    // Sends the request for `number` and returns the answer, whatever its status.
+    // Throws ERESTException when no answer came.
+    ServiceAnswer ask(const QString& number);
+
+    // The reader of this object's answers, for stored ones too.
+    AnswerReader& reader() { return answerReader; }
 
     // Makes the running lookUp fail within about a second, and every later one at once
     // (ERESTException "REST request failed: Request cancelled"). Thread-safe; for an
@@ -45,5 +54,5 @@ private:
     TRESTClient RESTClient;
     TRESTResponse RESTResponse;
     TRESTRequest RESTRequest;
-    std::array<DetailPattern, 6> patterns;
+    ServiceAnswerReader answerReader;
 };

@@ -37,6 +37,18 @@ TRESTRequest::TRESTRequest(TRESTClient& client, TRESTResponse& response, QString
 
 void TRESTRequest::Execute()
 {
+    const HttpAnswer answer = Send();
+    if (answer.statusCode >= 500)
+        throw ERESTException(StatusLine(answer));
+}
+
+QString TRESTRequest::StatusLine(const HttpAnswer& answer)
+{
+    return answer.versionText + QStringLiteral("%1 %2").arg(answer.statusCode).arg(answer.statusText);
+}
+
+HttpAnswer TRESTRequest::Send()
+{
     const QByteArray address = RequestAddress(client_.BaseURL(), accessKey_);
     if (!IsHttpAddress(address))
         throw ERESTException::requestFailed(QStringLiteral("Error connecting to server: ") +
@@ -49,14 +61,12 @@ void TRESTRequest::Execute()
         "Accept-Charset: " + AcceptCharset().toUtf8(),
         "User-Agent: " + TRESTClient::UserAgent().toUtf8(),
     };
-    const HttpAnswer answer =
+    HttpAnswer answer =
         client_.context().get(address, headerLines, client_.HandleRedirects());
 
     const QString content = answer.statusCode >= 300
                                 ? strictBodyText(answer)
                                 : BodyText(answer.body, answer.header(u"Content-Type"));
     response_.store(answer, QString::fromUtf8(address), content);
-    if (answer.statusCode >= 500)
-        throw ERESTException(answer.versionText +
-                             QStringLiteral("%1 %2").arg(answer.statusCode).arg(answer.statusText));
+    return answer;
 }

@@ -4,7 +4,11 @@
 // the whole exchange (redirects included), stores the answer in the response and
 // returns; every failure is an ERESTException whose message never holds the key.
 
+#include "HttpAnswer.h"
+
 #include <QString>
+
+#include <utility>
 
 class TRESTClient;
 class TRESTResponse;
@@ -21,11 +25,21 @@ public:
     static QString AcceptCharset() { return QStringLiteral("UTF-8, *;q=0.8"); }
     static bool HandleRedirects() { return true; }
 
+    void setAccessKey(QString accessKey) { accessKey_ = std::move(accessKey); }
+
     // Status 500 or above: the answer is stored, then ERESTException("HTTP/1.1 503 ...").
     // Status 300 or above whose Content-Type names a charset this system does not
     // know: "REST request failed: Invalid encoding name", and nothing is stored.
     // Anything below the request fails with "REST request failed: ...".
     void Execute();
+
+    // The exchange of Execute, without its failure for status 500 or above: the answer,
+    // whatever its status, is stored and returned.
+    HttpAnswer Send();
+
+    // "HTTP/1.1 503 Service Unavailable": the status line of `answer`, as Execute's
+    // failure names it.
+    static QString StatusLine(const HttpAnswer& answer);
 
 private:
     TRESTClient& client_;

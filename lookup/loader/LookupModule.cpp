@@ -30,26 +30,37 @@ private:
     const LookupService* service;
 };
 
-// Loads the module on the first call; a call after a failed load tries again.
-const LookupService& loadedService()
-{
-    static const LoadedModule module;
-    return module.lookupService();
-}
-
 // Stands in for a client when the module could not be loaded.
 class UnavailableLookup : public OnlineLookup {
 public:
     explicit UnavailableLookup(std::string reason) : reason(std::move(reason)) {}
 
     LookupResult lookUp(const QString&) override { throw std::runtime_error(reason); }
+    ServiceAnswer ask(const QString&) override { throw std::runtime_error(reason); }
+    AnswerReader& reader() override { return unavailableReader; }
     void cancel() override {}
 
 private:
+    class UnavailableReader : public AnswerReader {
+    public:
+        explicit UnavailableReader(const std::string& reason) : reason(reason) {}
+        LookupResult read(const ServiceAnswer&) override { throw std::runtime_error(reason); }
+
+    private:
+        const std::string& reason;
+    };
+
     std::string reason;
+    UnavailableReader unavailableReader{reason};
 };
 
 } // namespace
+
+const LookupService& LoadLookupService()
+{
+    static const LoadedModule module;
+    return module.lookupService();
+}
 
 QString LookupModulePath()
 {
@@ -61,7 +72,7 @@ std::unique_ptr<OnlineLookup> CreateOnlineLookup(const QString& host, const QStr
 {
     const LookupService* service = nullptr;
     try {
-        service = &loadedService();
+        service = &LoadLookupService();
     } catch (const std::exception& failure) {
         return std::make_unique<UnavailableLookup>(failure.what());
     }

@@ -5,6 +5,7 @@
 // layout), and stays loaded until the process ends.
 
 #include "HttpSettings.h"
+#include "LookupService.h"
 #include "OnlineLookup.h"
 
 #include <QString>
@@ -12,6 +13,11 @@
 
 // Where the module is looked for.
 QString LookupModulePath();
+
+// The module's service, loaded by the first call. Throws std::runtime_error with a message
+// that names the module's file and the loader's reason when it cannot be loaded; a later
+// call tries again.
+const LookupService& LoadLookupService();
 
 // A client of the service at `host`. When the module cannot be loaded, every lookUp of
 // the client fails with a message that names the module's file and the loader's reason;

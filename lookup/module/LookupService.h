@@ -4,6 +4,7 @@
 // starts. This header, like every header of the interface, holds only Qt Core and
 // standard types, so the programs build against it without the module's libraries.
 
+#include "AnswerReader.h"
 #include "HttpSettings.h"
 #include "OnlineLookup.h"
 
@@ -19,6 +20,9 @@ public:
     // set up. Thread-safe.
     virtual std::unique_ptr<OnlineLookup>
     createLookup(const QString& host, const QString& accessKey, const HttpSettings& http) const = 0;
+
+    // A reader of stored answers, by the rules of the lookups' own. Thread-safe.
+    virtual std::unique_ptr<AnswerReader> createReader() const = 0;
 };
 
 // The module exports this one function: the service, which lives as long as the module.

@@ -3,6 +3,8 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QImage>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
@@ -17,6 +19,9 @@ const QString NotificationPath = QStringLiteral("/org/freedesktop/Notifications"
 const QString IconThemeName = QStringLiteral("nifcheck");
 // The size of the pixels sent along, one of the application icon's own sizes.
 constexpr QSize ImageSize(48, 48);
+const QString ActionKey = QStringLiteral("settings");
+// How many of the latest notices still answer their action.
+constexpr qsizetype RememberedNotices = 8;
 
 // The icon's pixels as the "image-data" hint, (iiibiiay): width, height, row
 // stride, alpha, bits per sample, channels, RGBA bytes. It shows the icon also
@@ -39,7 +44,15 @@ std::optional<QVariant> imageDataHint(const QIcon& icon)
 
 } // namespace
 
-DesktopNotificationBackEnd::DesktopNotificationBackEnd() = default;
+DesktopNotificationBackEnd::DesktopNotificationBackEnd()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    bus.connect(NotificationService, NotificationPath, NotificationService,
+                QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    askForActions();
+}
 
 DesktopNotificationBackEnd::~DesktopNotificationBackEnd() = default;
 
@@ -71,10 +84,56 @@ bool DesktopNotificationBackEnd::showBalloon(std::chrono::milliseconds timeout)
         hints.insert(QStringLiteral("image-data"), *pixels);
     QDBusMessage notify = QDBusMessage::createMethodCall(
         NotificationService, NotificationPath, NotificationService, QStringLiteral("Notify"));
-    notify << tip_ << 0u << IconThemeName << balloonText_ << QString() << QStringList() << hints
+    const bool withAction = serverHasActions_ && actionInvoked_;
+    const QStringList actions =
+        withAction ? QStringList{ActionKey, actionLabel_} : QStringList();
+    notify << tip_ << 0u << IconThemeName << balloonText_ << QString() << actions << hints
            << int(timeout.count());
-    // send() does not wait for the reply, so the caller goes on at once.
-    return bus.send(notify);
+    // The call is sent at once; its reply, the notice's id, comes later if at all.
+    const QDBusPendingCall sent = bus.asyncCall(notify);
+    if (sent.isFinished() && sent.isError())
+        return false;
+    if (withAction) {
+        auto* watcher = new QDBusPendingCallWatcher(sent, this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+            const QDBusPendingReply<uint> id = *watcher;
+            if (id.isValid()) {
+                noticesWithAction_.append(id.value());
+                if (noticesWithAction_.size() > RememberedNotices)
+                    noticesWithAction_.removeFirst();
+            }
+            watcher->deleteLater();
+        });
+    }
+    askForActions();
+    return true;
+}
+
+void DesktopNotificationBackEnd::setBalloonAction(const QString& label,
+                                                  std::function<void()> invoked)
+{
+    actionLabel_ = label;
+    actionInvoked_ = std::move(invoked);
+}
+
+void DesktopNotificationBackEnd::askForActions()
+{
+    const QDBusMessage ask = QDBusMessage::createMethodCall(
+        NotificationService, NotificationPath, NotificationService,
+        QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        const QDBusPendingReply<QStringList> capabilities = *watcher;
+        serverHasActions_ =
+            capabilities.isValid() && capabilities.value().contains(QStringLiteral("actions"));
+        watcher->deleteLater();
+    });
+}
+
+void DesktopNotificationBackEnd::onActionInvoked(uint id, const QString& actionKey)
+{
+    if (actionKey == ActionKey && noticesWithAction_.contains(id) && actionInvoked_)
+        actionInvoked_();
 }
 
 bool DesktopNotificationBackEnd::removeIcon()

@@ -2,18 +2,24 @@
 // The notification icon on a Linux desktop. The balloon is a desktop
 // notification sent to org.freedesktop.Notifications on the session bus:
 // named after the icon's tip, with the application icon, the balloon text as
-// its summary, an empty body and no actions. It is sent without waiting for
-// an answer and outlives the icon. Where a system tray exists, the icon itself
+// its summary, an empty body, and the balloon's action where the notification
+// server announces the "actions" capability (asked without waiting, when the
+// back-end is made and after each notice). It is sent without waiting for an
+// answer and outlives the icon; the server's ActionInvoked signal for it calls
+// the action. Where a system tray exists, the icon itself
 // is a QSystemTrayIcon; without a tray the add is refused. Without a bus or a
 // notification service the balloon is lost silently.
 
 #include "NotificationBackEnd.h"
 
+#include <QList>
+#include <QObject>
 #include <memory>
 
 class QSystemTrayIcon;
 
-class DesktopNotificationBackEnd : public NotificationBackEnd {
+class DesktopNotificationBackEnd : public QObject, public NotificationBackEnd {
+    Q_OBJECT
 public:
     DesktopNotificationBackEnd();
     ~DesktopNotificationBackEnd() override;
@@ -22,8 +28,18 @@ public:
     bool setBalloonText(const QString& text) override;
     bool showBalloon(std::chrono::milliseconds timeout) override;
     bool removeIcon() override;
+    void setBalloonAction(const QString& label, std::function<void()> invoked) override;
+
+private slots:
+    void onActionInvoked(uint id, const QString& actionKey);
 
 private:
+    void askForActions();
+
+    bool serverHasActions_ = false;
+    QString actionLabel_;
+    std::function<void()> actionInvoked_;
+    QList<uint> noticesWithAction_; // the latest ones, by the server's id
     QIcon image_;
     QString tip_;
     QString balloonText_;

@@ -1,11 +1,13 @@
 #pragma once
 // What the notification icon asks of the desktop: show an icon, keep a
 // balloon text with it, show that text as a balloon, remove the icon.
-// Each request reports whether the desktop accepted it.
+// Each request reports whether the desktop accepted it. A balloon may carry one
+// action, where the desktop offers actions on notices.
 
 #include <QIcon>
 #include <QString>
 #include <chrono>
+#include <functional>
 
 class NotificationBackEnd {
 public:
@@ -19,4 +21,11 @@ public:
     virtual bool showBalloon(std::chrono::milliseconds timeout) = 0;
     // Removes the icon; a balloon already shown stays.
     virtual bool removeIcon() = 0;
+    // Balloons shown from now on offer the action `label`, which calls `invoked` on this
+    // thread. Desktops without actions on notices show none.
+    virtual void setBalloonAction(const QString& label, std::function<void()> invoked)
+    {
+        (void)label;
+        (void)invoked;
+    }
 };

@@ -5,6 +5,7 @@
 // without title and without an icon of its own, for 10000 ms. A refused
 // removal throws ETrayIconException; a refused add, text or show is ignored.
 // The icon is removed when the object is destroyed, whatever the answer.
+// Its balloons can offer one action where the desktop has actions on notices.
 
 #include "NotificationBackEnd.h"
 
@@ -32,6 +33,11 @@ public:
     void setBalloonHint(const QString& text);
     // Shows the kept text as a balloon.
     void ShowBalloonHint();
+    // Balloons shown from now on offer the action `label`, which calls `invoked`.
+    void setBalloonAction(const QString& label, std::function<void()> invoked)
+    {
+        backEnd_->setBalloonAction(label, std::move(invoked));
+    }
 
 private:
     const QIcon image_;

@@ -12,6 +12,8 @@ public:
     }
 
     LookupResult lookUp(const QString& number) override { return lookup.lookUp(number); }
+    ServiceAnswer ask(const QString& number) override { return lookup.ask(number); }
+    AnswerReader& reader() override { return lookup.reader(); }
     void cancel() override { lookup.cancel(); }
 
 private:

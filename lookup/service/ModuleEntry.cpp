@@ -1,6 +1,7 @@
 // The lookup module's entry point; every other symbol of the module stays hidden.
 #include "CoreLookup.h"
 #include "LookupService.h"
+#include "ServiceAnswerReader.h"
 
 namespace {
 
@@ -10,6 +11,11 @@ public:
                                                const HttpSettings& http) const override
     {
         return std::make_unique<CoreLookup>(host, accessKey, http);
+    }
+
+    std::unique_ptr<AnswerReader> createReader() const override
+    {
+        return std::make_unique<ServiceAnswerReader>();
     }
 };
 

@@ -20,6 +20,13 @@ QString settingsFilePath()
            QStringLiteral("/nifcheck/nifcheck.conf");
 }
 
+std::optional<QString> AccessKeyFromEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("NIFCHECK_ACCESS_KEY"))
+        return std::nullopt;
+    return qEnvironmentVariable("NIFCHECK_ACCESS_KEY");
+}
+
 Settings ReadSettings()
 {
     const QSettings file(settingsFilePath(), QSettings::IniFormat);

@@ -41,8 +41,9 @@ QImage imageFromHint(const QVariant& hint)
 
 } // namespace
 
-NotificationRecorder::NotificationRecorder()
-    : connection_(
+NotificationRecorder::NotificationRecorder(bool announceActions)
+    : announceActions_(announceActions),
+      connection_(
           QDBusConnection::connectToBus(QDBusConnection::SessionBus, uniqueConnectionName()))
 {
     if (!connection_.isConnected())
@@ -93,6 +94,22 @@ QString NotificationRecorder::GetServerInformation(QString& vendor, QString& ver
     version = QStringLiteral("1.0");
     specVersion = QStringLiteral("1.2");
     return QStringLiteral("notification recorder");
+}
+
+QStringList NotificationRecorder::GetCapabilities()
+{
+    QStringList capabilities = {QStringLiteral("body")};
+    if (announceActions_)
+        capabilities << QStringLiteral("actions");
+    return capabilities;
+}
+
+void NotificationRecorder::invokeAction(uint id, const QString& actionKey)
+{
+    QDBusMessage invoked =
+        QDBusMessage::createSignal(Path, Service, QStringLiteral("ActionInvoked"));
+    invoked << id << actionKey;
+    connection_.send(invoked);
 }
 
 QStringList NotificationRecorder::summaries() const

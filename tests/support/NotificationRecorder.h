@@ -3,8 +3,9 @@
 // session bus (the test program's private one) it owns
 // org.freedesktop.Notifications and records every Notify call. Calls are handled
 // by the event loop of the thread that made it, so a test reads them after
-// waitForDelivery(). Construct it after the QCoreApplication; it throws
-// std::runtime_error when it cannot own the name.
+// waitForDelivery(). It announces the "actions" capability when asked to, and
+// can invoke a notice's action as a user's click on it does. Construct it after
+// the QCoreApplication; it throws std::runtime_error when it cannot own the name.
 
 #include "NotificationRecord.h"
 
@@ -18,8 +19,11 @@ class NotificationRecorder : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public:
-    NotificationRecorder();
+    explicit NotificationRecorder(bool announceActions = false);
     ~NotificationRecorder() override;
+
+    // Emits ActionInvoked for the notice `id` (its 1-based place in notifications()).
+    void invokeAction(uint id, const QString& actionKey);
 
     // Waits at most `timeout` until every call sent before it on this process's
     // session bus connection has been recorded; false when the time ran out.
@@ -33,8 +37,10 @@ public slots:
                 const QString& summary, const QString& body, const QStringList& actions,
                 const QVariantMap& hints, int expireTimeout);
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion);
+    QStringList GetCapabilities();
 
 private:
+    const bool announceActions_;
     QDBusConnection connection_;
     QList<NotificationRecord> notifications_;
 };

@@ -82,6 +82,12 @@ int RoutedLookupServer::requestsFor(const QByteArray& number) const
     return requests_.value(number);
 }
 
+std::vector<RoutedLookupServer::Clock::time_point> RoutedLookupServer::requestTimes() const
+{
+    const std::lock_guard lock(mutex_);
+    return requestTimes_;
+}
+
 int RoutedLookupServer::mostAtOnce() const
 {
     const std::lock_guard lock(mutex_);
@@ -129,15 +135,18 @@ void RoutedLookupServer::serve(int socket, const std::stop_token& stop)
 void RoutedLookupServer::answer(int socket, const QByteArray& request, const std::stop_token& stop)
 {
     const QByteArray number = askedNumber(request);
+    int asked = 0; // requests for the number before this one
     {
         const std::lock_guard lock(mutex_);
-        ++requests_[number];
+        asked = requests_[number]++;
+        requestTimes_.push_back(Clock::now());
         mostAtOnce_ = std::max(mostAtOnce_, ++atOnce_);
     }
     const Route route = routes_.value(
         number, Route{LoopbackServer::response("HTTP/1.1 404 Not Found\r\n", ""), {}});
+    const QByteArray& answer = asked < route.first.size() ? route.first[asked] : route.answer;
     if (pauseFor(route.delay, stop))
-        send(socket, route.answer.constData(), size_t(route.answer.size()), MSG_NOSIGNAL);
+        send(socket, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
     const std::lock_guard lock(mutex_);
     --atOnce_;
 }

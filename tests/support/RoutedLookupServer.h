@@ -2,11 +2,13 @@
 // A lookup service on 127.0.0.1 for tests of lookups side by side. Each connection is
 // served by its own thread, and each request is answered by the number it asks for (its
 // "q=" parameter): that number's canned answer after that number's delay. So answers can
-// arrive in another order than the requests. A number without an answer gets a 404.
+// arrive in another order than the requests. A number without an answer gets a 404. The
+// time of every request is kept.
 // Every wait is bounded; the destructor stops all threads.
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 
 #include <chrono>
 #include <mutex>
@@ -18,7 +20,9 @@ public:
     struct Route {
         QByteArray answer; // the raw answer: status line, headers, body
         std::chrono::milliseconds delay{0};
+        QList<QByteArray> first = {}; // raw answers to the first requests, in turn
     };
+    using Clock = std::chrono::steady_clock;
 
     explicit RoutedLookupServer(QHash<QByteArray, Route> routes);
     ~RoutedLookupServer();
@@ -31,6 +35,8 @@ public:
     int requestsFor(const QByteArray& number) const;
     // The most requests that were being answered at one time.
     int mostAtOnce() const;
+    // When each request arrived, in order.
+    std::vector<Clock::time_point> requestTimes() const;
 
 private:
     void acceptConnections(const std::stop_token& stop);
@@ -42,6 +48,7 @@ private:
     quint16 port_ = 0;
     mutable std::mutex mutex_;
     QHash<QByteArray, int> requests_;
+    std::vector<Clock::time_point> requestTimes_;
     int atOnce_ = 0;
     int mostAtOnce_ = 0;
     std::vector<std::jthread> connections_; // joined before the acceptor's thread ends

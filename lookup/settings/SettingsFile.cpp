@@ -1,4 +1,4 @@
-#include "SettingsWriter.h"
+#include "SettingsFile.h"
 
 #include "Settings.h"
 
@@ -24,8 +24,7 @@ private:
 
 } // namespace
 
-std::optional<QString> writeSettings(const std::optional<QString>& host,
-                                     const std::optional<QString>& accessKey)
+std::optional<QString> writeSettingsFile(const SettingsFileChange& change)
 {
     const QString path = settingsFilePath();
     const PrivateFileMode privateFileMode;
@@ -42,10 +41,14 @@ std::optional<QString> writeSettings(const std::optional<QString>& host,
     if (settings.status() != QSettings::NoError)
         return QStringLiteral("cannot read %1; correct it or remove it").arg(path);
     settings.setAtomicSyncRequired(true);
-    if (host)
-        settings.setValue(QStringLiteral("LookupHost"), *host);
-    if (accessKey)
-        settings.setValue(QStringLiteral("AccessKey"), *accessKey);
+    if (change.lookupHost)
+        settings.setValue(QStringLiteral("LookupHost"), *change.lookupHost);
+    if (change.accessKey)
+        settings.setValue(QStringLiteral("AccessKey"), *change.accessKey);
+    else if (change.removeAccessKey)
+        settings.remove(QStringLiteral("AccessKey"));
+    if (change.quota)
+        settings.setValue(QStringLiteral("Quota"), *change.quota);
     settings.sync();
     if (settings.status() != QSettings::NoError)
         return QStringLiteral("cannot write %1").arg(path);

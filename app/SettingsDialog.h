@@ -1,0 +1,35 @@
+#pragma once
+// The settings dialog "Configurações": the lookup host ("Servidor") and the access key
+// ("Chave de acesso", shown as dots unless "Mostrar" is ticked), a line saying where the
+// key will be kept, and "Guardar" / "Cancelar" (Enter / Escape). It opens with the values
+// in force. "Guardar" refuses a host that is empty or holds blanks and a key that is not
+// 32 hexadecimal characters once trimmed, with a message in the dialog and nothing
+// written; else it saves (AccessKeyStore: keyring or private file), says so when the key
+// went to the file although a keyring was expected, and closes as accepted.
+// Every control's accessible name is its text.
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SettingsDialog(QWidget* parent = nullptr);
+
+private:
+    void save();
+    void refuse(const QString& message);
+
+    QLineEdit* host_;
+    QLineEdit* accessKey_;
+    QCheckBox* showKey_;
+    QLabel* keyPlace_;
+    QLabel* message_;
+    QPushButton* save_;
+    QPushButton* cancel_;
+    bool keyringExpected_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// Where the window takes the lookup settings from when a lookup starts: the user's
+// settings, read anew each time (file and environment; the key also from the keyring,
+// only when asked for), or values fixed when the window is made. Every save of the
+// settings, by any program, writes the settings file, so its time of change tells when
+// a key read earlier may be out of date.
+
+#include "Settings.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+class SettingsInForce {
+public:
+    // The user's settings.
+    SettingsInForce() = default;
+    // Fixed values, for a window that must not read the user's settings.
+    SettingsInForce(const Settings& fixed) : fixed_(fixed) {}
+
+    QString lookupHost() const;
+    // May wait for the desktop's keyring.
+    QString accessKey() const;
+    // When the settings file last changed; invalid for fixed values or without a file.
+    QDateTime changedAt() const;
+
+private:
+    std::optional<Settings> fixed_;
+};

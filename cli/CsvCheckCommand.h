@@ -1,0 +1,12 @@
+#pragma once
+// `nifcheck-cli check --csv`: checks the table in the file at `path` (empty: standard input)
+// with CsvChecker. Exit status 0 when every row's NIF is valid, 1 when one is not, 2 when the
+// table is bad (the rows before the fault are printed), the input cannot be read or the
+// output written.
+
+#include "CsvTable.h"
+#include "LineChecker.h"
+
+#include <QString>
+
+int runCsvCheck(const CsvOptions& csvOptions, const CheckOptions& options, const QString& path);

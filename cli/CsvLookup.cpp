@@ -1,0 +1,99 @@
+#include "CsvLookup.h"
+
+#include "CsvCells.h"
+#include "OutputBuffer.h"
+
+#include <unistd.h>
+
+#include <array>
+
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+constexpr std::array<std::string_view, 8> NewCellNames = {
+    "nif_status", "nif_title", "nif_address", "nif_city",
+    "nif_email",  "nif_phone", "nif_website", "nif_error",
+};
+
+std::string_view statusName(LookupOutcome::Status status)
+{
+    switch (status) {
+    case LookupOutcome::Status::Ok:
+        return "ok";
+    case LookupOutcome::Status::Invalid:
+        return "invalid";
+    case LookupOutcome::Status::Failed:
+        return "failed";
+    }
+    return {};
+}
+
+// A row's bytes end in its line end; the row itself never ends in LF.
+std::size_t lineEndSize(std::string_view row)
+{
+    return row.ends_with("\r\n") ? 2 : row.ends_with('\n') ? 1 : 0;
+}
+
+QByteArray bytesOf(const std::string& text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+CsvLookup::CsvLookup(const CsvOptions& options)
+    : table_(STDIN_FILENO, "standard input", options, [this] {
+          // What is printed so far is written before waiting for more input.
+          if (batch_)
+              batch_->flush();
+      })
+{
+}
+
+LookupBatch::LineFormatter CsvLookup::formatter() const
+{
+    return [this](const QString&, const QByteArray& payload, const LookupOutcome& outcome) {
+        const std::string_view row(payload.constData(), std::size_t(payload.size()));
+        const std::size_t rowSize = row.size() - lineEndSize(row);
+        const char delimiter = table_.delimiter();
+        std::string line(row.substr(0, rowSize));
+        line += delimiter;
+        line += statusName(outcome.status);
+        for (const QString& detail : outcome.details) {
+            line += delimiter;
+            appendCsvCell(line, detail.toStdString(), delimiter);
+        }
+        line += delimiter;
+        appendCsvCell(line, outcome.error.toStdString(), delimiter);
+        line += row.substr(rowSize);
+        return bytesOf(line);
+    };
+}
+
+void CsvLookup::lookUpRows(LookupBatch& batch, OutputBuffer& output)
+{
+    batch_ = &batch;
+    const std::optional<CsvRow> header = table_.start();
+    std::optional<CsvRow> row = header ? header : table_.next();
+    // The batch prints nothing before the first row is added.
+    if (row && table_.hasByteOrderMark())
+        output.append(ByteOrderMark);
+    const char delimiter = table_.delimiter();
+    if (header) {
+        output.append(header->bytes);
+        for (const std::string_view name : NewCellNames) {
+            output.append(std::string_view(&delimiter, 1));
+            output.append(name);
+        }
+        output.append(header->lineEnd);
+        row = table_.next();
+    }
+    std::string scratch;
+    for (; row; row = table_.next()) {
+        const std::string_view nif = CsvTable::nifOf(*row, scratch);
+        const std::size_t size = row->bytes.size() + row->lineEnd.size();
+        batch.add(QString::fromUtf8(nif.data(), qsizetype(nif.size())),
+                  QByteArray(row->bytes.data(), qsizetype(size)));
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Durations and quotas as the command line and the settings write them. A duration is a
+// whole number and a unit: "30s", "10min", "12h", "30d". A quota is a comma list of
+// limits "N/PERIOD", PERIOD a unit of s, min, h, d or month (30 days), with an optional
+// whole count in front: "1/min,10/h,100/d,1000/month", "3/10s". Blanks around the pieces
+// are allowed. Anything else is nothing.
+
+#include "RequestLimit.h"
+
+#include <QList>
+#include <QStringView>
+
+#include <chrono>
+#include <optional>
+
+std::optional<std::chrono::milliseconds> parseDuration(QStringView text);
+std::optional<QList<RequestLimit>> parseQuota(QStringView text);

@@ -1,0 +1,115 @@
+#include "StoreCommand.h"
+
+#include "AnswerStore.h"
+#include "Diagnostics.h"
+#include "Durations.h"
+#include "LookupAddress.h"
+#include "QuotaSetting.h"
+#include "Settings.h"
+#include "StoreError.h"
+#include "StorePath.h"
+
+#include <QCommandLineParser>
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+namespace {
+
+QString timeText(const std::optional<QDateTime>& time)
+{
+    return time ? time->toString(Qt::ISODate) : QStringLiteral("-");
+}
+
+QString statsText(AnswerStore& store)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const StoreStats stats = store.stats(now);
+    QString text = QStringLiteral("store\t%1\n").arg(store.path());
+    // The write-ahead log beside the file holds the latest answers until it is folded in.
+    const qint64 size =
+        QFileInfo(store.path()).size() + QFileInfo(store.path() + QStringLiteral("-wal")).size();
+    text += QStringLiteral("size\t%1 bytes\n").arg(size);
+    text += QStringLiteral("answers\t%1\n").arg(stats.answers);
+    text += QStringLiteral("oldest\t%1\n").arg(timeText(stats.oldest));
+    text += QStringLiteral("newest\t%1\n").arg(timeText(stats.newest));
+
+    // The next allowed request is that of the configured host, key and quota.
+    const Settings settings = ReadSettings();
+    const std::optional<QList<RequestLimit>> quota = parseQuota(readQuotaSetting());
+    const QString configuredService =
+        settings.LookupHost.isEmpty() ? QString() : ServiceAddress(settings.LookupHost);
+    const QString keyHash = QString::fromLatin1(
+        QCryptographicHash::hash(settings.AccessKey.toUtf8(), QCryptographicHash::Sha256).toHex());
+    for (const ServiceRequests& service : stats.services) {
+        text += QStringLiteral("requests\t%1\tminute %2\thour %3\tday %4\tmonth %5")
+                    .arg(service.service)
+                    .arg(service.lastMinute)
+                    .arg(service.lastHour)
+                    .arg(service.lastDay)
+                    .arg(service.lastMonth);
+        if (quota && service.service == configuredService) {
+            text += QStringLiteral("\tnext allowed %1")
+                        .arg(store.nextAllowed(service.service, keyHash, *quota, now)
+                                 .toString(Qt::ISODate));
+        }
+        text += u'\n';
+    }
+    return text;
+}
+
+} // namespace
+
+int runStore(const SubcommandArguments& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Shows or trims the answer store that 'nifcheck-cli lookup' keeps in\n"
+            "%1.\n"
+            "  stats          the answers kept, the oldest and newest, the file's size, and\n"
+            "                 per service the requests of the last minute, hour, day and\n"
+            "                 month (30 days), with the next time the configured quota\n"
+            "                 allows one\n"
+            "  forget NIF...  removes every kept answer for these numbers\n"
+            "  clear          removes every kept answer (and the request ledger with --ledger)\n"
+            "Exit status: 0 when done, 2 on an error.")
+            .arg(answerStorePath()));
+    const QCommandLineOption help = helpOption();
+    const QCommandLineOption ledgerOption(
+        QStringLiteral("ledger"),
+        QStringLiteral("With clear: remove the ledger of requests sent as well."));
+    parser.addOptions({help, ledgerOption});
+    parser.addPositionalArgument(QStringLiteral("action"),
+                                 QStringLiteral("stats, forget or clear."),
+                                 QStringLiteral("stats|forget NIF...|clear"));
+
+    if (!parser.parse(arguments.texts()))
+        return fail(parser.errorText());
+    if (parser.isSet(help))
+        return printHelp(parser, arguments.name());
+    const QStringList positional = parser.positionalArguments();
+    const QString action = positional.value(0);
+    const QStringList numbers = positional.mid(1);
+    if (action != u"stats" && action != u"forget" && action != u"clear")
+        return fail(QStringLiteral("give stats, forget NIF... or clear"));
+    if (action == u"forget" ? numbers.isEmpty() : !numbers.isEmpty())
+        return fail(QStringLiteral("only forget takes numbers"));
+    if (parser.isSet(ledgerOption) && action != u"clear")
+        return fail(QStringLiteral("--ledger goes with clear"));
+
+    try {
+        AnswerStore store(answerStorePath());
+        if (action == u"stats")
+            return printText(statsText(store));
+        if (action == u"forget") {
+            const qint64 removed = store.forget(numbers);
+            return printText(QStringLiteral("%1 answers removed\n").arg(removed));
+        }
+        store.clear(parser.isSet(ledgerOption));
+        return printText(parser.isSet(ledgerOption)
+                             ? QStringLiteral("Every answer and the request ledger removed\n")
+                             : QStringLiteral("Every answer removed\n"));
+    } catch (const StoreError& error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
+}

@@ -1,0 +1,8 @@
+#pragma once
+// `nifcheck-cli store stats|forget NIF...|clear [--ledger]`: shows what the answer store of
+// `lookup` holds, removes the answers for some numbers, or removes every answer (and the
+// request ledger with --ledger). Exit status 0, or 2 with a message.
+
+#include "SubcommandArguments.h"
+
+int runStore(const SubcommandArguments& arguments);

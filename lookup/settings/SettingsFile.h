@@ -1,0 +1,19 @@
+#pragma once
+// Writes the settings file that the window and nifcheck-cli read (settingsFilePath()),
+// keeping every other setting in it. The folder is made with mode 700 when missing; the
+// file has mode 600 before the new settings go in, and is replaced as a whole, never left
+// half written.
+
+#include <QString>
+
+#include <optional>
+
+struct SettingsFileChange {
+    std::optional<QString> lookupHost; // written when given
+    std::optional<QString> accessKey;  // written when given
+    bool removeAccessKey = false;      // the key went elsewhere: its line goes
+    std::optional<QString> quota;      // written when given
+};
+
+// Returns the message of a failure, which never holds the key.
+std::optional<QString> writeSettingsFile(const SettingsFileChange& change);

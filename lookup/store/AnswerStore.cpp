@@ -1,0 +1,419 @@
+#include "AnswerStore.h"
+
+#include "StoreError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The schema this program writes; a store with a higher number is left alone.
+constexpr int SchemaVersion = 1;
+// How long a write waits for another process's transaction to end.
+constexpr int BusyTimeoutMs = 10'000;
+// Ledger entries older than this (and than every limit) count for nothing and go.
+constexpr std::chrono::milliseconds LedgerKept = 31 * 24h;
+
+constexpr const char* Schema = R"(
+CREATE TABLE IF NOT EXISTS answers (
+    service TEXT NOT NULL,
+    nif TEXT NOT NULL,
+    fetched INTEGER NOT NULL, -- milliseconds since 1970, UTC
+    content_type TEXT NOT NULL,
+    body BLOB NOT NULL,
+    PRIMARY KEY (service, nif)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS requests (
+    service TEXT NOT NULL,
+    key_sha256 TEXT NOT NULL,
+    sent INTEGER NOT NULL -- milliseconds since 1970, UTC
+);
+CREATE INDEX IF NOT EXISTS requests_by_key ON requests (service, key_sha256, sent);
+)";
+
+// Makes `folder` and each missing folder above it private to the user (mode 700).
+bool makePrivateFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent != folder && !makePrivateFolder(parent))
+        return false;
+    return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 ||
+           (errno == EEXIST && QFileInfo(folder).isDir());
+}
+
+// Creates the file `path` private to the user (mode 600) when it is missing; SQLite gives
+// its companion files the same mode. False when it can be neither found nor made.
+bool makePrivateFile(const QString& path)
+{
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0)
+        return QFileInfo::exists(path);
+    ::close(file);
+    return true;
+}
+
+QString moveAsideAdvice(const QString& path)
+{
+    return QStringLiteral("move it aside (mv '%1' '%1.old') to start a new one").arg(path);
+}
+
+qint64 millisecondsOf(const QDateTime& time)
+{
+    return time.toMSecsSinceEpoch();
+}
+
+QDateTime timeOf(qint64 milliseconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+}
+
+} // namespace
+
+// The connection and the statements it keeps prepared.
+struct AnswerStore::Database {
+    // A prepared statement, reset after each use.
+    class Statement {
+    public:
+        Statement(Database& database, const char* sql) : database_(database)
+        {
+            if (sqlite3_prepare_v3(database.handle, sql, -1, SQLITE_PREPARE_PERSISTENT,
+                                   &statement_, nullptr) != SQLITE_OK)
+                database.fail(StoreError::Kind::Unusable, "cannot read");
+        }
+        ~Statement() { sqlite3_finalize(statement_); }
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+
+        Statement& bind(int index, const QString& text)
+        {
+            const QByteArray bytes = text.toUtf8();
+            sqlite3_bind_text(statement_, index, bytes.constData(), int(bytes.size()),
+                              SQLITE_TRANSIENT);
+            return *this;
+        }
+        Statement& bind(int index, const QByteArray& bytes)
+        {
+            sqlite3_bind_blob(statement_, index, bytes.constData(), int(bytes.size()),
+                              SQLITE_TRANSIENT);
+            return *this;
+        }
+        Statement& bind(int index, qint64 number)
+        {
+            sqlite3_bind_int64(statement_, index, number);
+            return *this;
+        }
+
+        // The next row: true while there is one. `kind` says what a failure means.
+        bool step(StoreError::Kind kind)
+        {
+            const int result = sqlite3_step(statement_);
+            if (result == SQLITE_ROW)
+                return true;
+            sqlite3_reset(statement_);
+            if (result != SQLITE_DONE)
+                database_.fail(kind, kind == StoreError::Kind::Unwritable ? "cannot write"
+                                                                          : "cannot read");
+            return false;
+        }
+        // Runs a statement that returns no rows.
+        void run() { step(StoreError::Kind::Unwritable); }
+        // Ends a read before its last row.
+        void reset() { sqlite3_reset(statement_); }
+
+        qint64 integer(int column) const { return sqlite3_column_int64(statement_, column); }
+        QString text(int column) const
+        {
+            return QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement_, column)),
+                sqlite3_column_bytes(statement_, column));
+        }
+        QByteArray blob(int column) const
+        {
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
+                              sqlite3_column_bytes(statement_, column));
+        }
+
+    private:
+        Database& database_;
+        sqlite3_stmt* statement_ = nullptr;
+    };
+
+    // A transaction that is rolled back unless committed.
+    class Transaction {
+    public:
+        explicit Transaction(Database& database) : database_(database)
+        {
+            database.execute("BEGIN IMMEDIATE");
+        }
+        ~Transaction()
+        {
+            if (!committed_)
+                sqlite3_exec(database_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+        void commit()
+        {
+            database_.execute("COMMIT");
+            committed_ = true;
+        }
+
+    private:
+        Database& database_;
+        bool committed_ = false;
+    };
+
+    Database(const QString& path, const char* location) : path(path)
+    {
+        const int result = sqlite3_open_v2(location, &handle,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (result != SQLITE_OK)
+            fail(StoreError::Kind::Unusable, "cannot open");
+        sqlite3_busy_timeout(handle, BusyTimeoutMs);
+        // The write-ahead log is folded into the file when it grows, not at every exit,
+        // which would wait for the disk twice per run.
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    ~Database() { sqlite3_close_v2(handle); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Reads the schema version and makes the tables when they are missing.
+    void prepareSchema()
+    {
+        sqlite3_stmt* version = nullptr;
+        int result = sqlite3_prepare_v2(handle, "PRAGMA user_version", -1, &version, nullptr);
+        if (result == SQLITE_OK)
+            result = sqlite3_step(version);
+        const int found = result == SQLITE_ROW ? sqlite3_column_int(version, 0) : 0;
+        sqlite3_finalize(version);
+        if (result != SQLITE_ROW) {
+            throw StoreError(StoreError::Kind::Unusable,
+                             QStringLiteral("%1 is not an answer store (%2); %3")
+                                 .arg(path, QString::fromUtf8(sqlite3_errmsg(handle)),
+                                      moveAsideAdvice(path)));
+        }
+        if (found > SchemaVersion) {
+            throw StoreError(StoreError::Kind::Unusable,
+                             QStringLiteral("%1 was written by a newer version of nifcheck-cli "
+                                            "(store version %2); use that version, or %3")
+                                 .arg(path)
+                                 .arg(found)
+                                 .arg(moveAsideAdvice(path)));
+        }
+        if (found == SchemaVersion)
+            return;
+        execute("PRAGMA synchronous=NORMAL"); // a new file costs no more waits than needed
+        execute("PRAGMA journal_mode=WAL");
+        Transaction transaction(*this);
+        execute(Schema);
+        execute(QByteArray("PRAGMA user_version=" + QByteArray::number(SchemaVersion)).constData());
+        transaction.commit();
+    }
+
+    void execute(const char* sql)
+    {
+        if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(StoreError::Kind::Unwritable, "cannot write");
+    }
+
+    [[noreturn]] void fail(StoreError::Kind kind, const char* what) const
+    {
+        throw StoreError(kind, QStringLiteral("%1 %2: %3")
+                                   .arg(QLatin1StringView(what), path,
+                                        QString::fromUtf8(sqlite3_errmsg(handle))));
+    }
+
+    const QString path;
+    sqlite3* handle = nullptr;
+    std::unique_ptr<Statement> readAnswer;
+    std::unique_ptr<Statement> writeAnswer;
+    std::unique_ptr<Statement> nthLatestRequest;
+    std::unique_ptr<Statement> writeRequest;
+    std::unique_ptr<Statement> dropOldRequests;
+
+    // Sets up the connection and its statements for a store of this schema.
+    void prepareForUse()
+    {
+        // In WAL mode a commit is safe from a killed process without waiting for the disk.
+        execute("PRAGMA synchronous=NORMAL");
+        readAnswer = std::make_unique<Statement>(
+            *this, "SELECT fetched, content_type, body FROM answers WHERE service = ? AND nif = ?");
+        writeAnswer = std::make_unique<Statement>(
+            *this, "INSERT OR REPLACE INTO answers (service, nif, fetched, content_type, body) "
+                   "VALUES (?, ?, ?, ?, ?)");
+        nthLatestRequest = std::make_unique<Statement>(
+            *this, "SELECT sent FROM requests WHERE service = ? AND key_sha256 = ? AND sent > ? "
+                   "ORDER BY sent DESC LIMIT 1 OFFSET ?");
+        writeRequest = std::make_unique<Statement>(
+            *this, "INSERT INTO requests (service, key_sha256, sent) VALUES (?, ?, ?)");
+        dropOldRequests = std::make_unique<Statement>(*this, "DELETE FROM requests WHERE sent < ?");
+    }
+
+    // The earliest time from `now` on at which one more request keeps every limit.
+    qint64 nextAllowed(const QString& service, const QString& keyHash,
+                       const QList<RequestLimit>& limits, qint64 now)
+    {
+        qint64 allowed = now;
+        for (const RequestLimit& limit : limits) {
+            // The window is full when it holds `count` requests; the oldest of the latest
+            // `count` leaves it one period after it was sent.
+            Statement& latest = *nthLatestRequest;
+            latest.bind(1, service).bind(2, keyHash).bind(3, now - limit.period.count());
+            latest.bind(4, limit.count - 1);
+            if (latest.step(StoreError::Kind::Unusable)) {
+                allowed = std::max(allowed, latest.integer(0) + limit.period.count());
+                latest.reset();
+            }
+        }
+        return allowed;
+    }
+};
+
+AnswerStore::AnswerStore(const QString& path) : path_(path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!makePrivateFolder(folder)) {
+        throw StoreError(StoreError::Kind::Unwritable,
+                         QStringLiteral("cannot create the folder %1").arg(folder));
+    }
+    if (!makePrivateFile(path))
+        throw StoreError(StoreError::Kind::Unwritable, QStringLiteral("cannot create %1").arg(path));
+    database_ = std::make_unique<Database>(path, QFile::encodeName(path).constData());
+    database_->prepareSchema();
+    database_->prepareForUse();
+}
+
+AnswerStore::AnswerStore(QString path, std::unique_ptr<Database> database)
+    : path_(std::move(path)), database_(std::move(database))
+{
+    database_->prepareSchema();
+    database_->prepareForUse();
+}
+
+std::unique_ptr<AnswerStore> AnswerStore::inMemory()
+{
+    const QString name = QStringLiteral("(memory)");
+    return std::unique_ptr<AnswerStore>(
+        new AnswerStore(name, std::make_unique<Database>(name, ":memory:")));
+}
+
+AnswerStore::~AnswerStore() = default;
+
+std::optional<StoredAnswer> AnswerStore::answer(const QString& service, const QString& number)
+{
+    const std::lock_guard lock(mutex_);
+    Database::Statement& read = *database_->readAnswer;
+    read.bind(1, service).bind(2, number);
+    if (!read.step(StoreError::Kind::Unusable))
+        return std::nullopt;
+    StoredAnswer answer{timeOf(read.integer(0)), read.text(1), read.blob(2)};
+    read.reset();
+    return answer;
+}
+
+void AnswerStore::keep(const QString& service, const QString& number, const StoredAnswer& answer)
+{
+    const std::lock_guard lock(mutex_);
+    database_->writeAnswer->bind(1, service)
+        .bind(2, number)
+        .bind(3, millisecondsOf(answer.fetched))
+        .bind(4, answer.contentType)
+        .bind(5, answer.body)
+        .run();
+}
+
+std::optional<QDateTime> AnswerStore::reserveRequest(const QString& service,
+                                                     const QString& keyHash,
+                                                     const QList<RequestLimit>& limits,
+                                                     const QDateTime& now)
+{
+    const std::lock_guard lock(mutex_);
+    const qint64 at = millisecondsOf(now);
+    Database::Transaction transaction(*database_);
+    const qint64 allowed = database_->nextAllowed(service, keyHash, limits, at);
+    if (allowed > at)
+        return timeOf(allowed);
+    std::chrono::milliseconds kept = LedgerKept;
+    for (const RequestLimit& limit : limits)
+        kept = std::max(kept, limit.period);
+    database_->dropOldRequests->bind(1, at - kept.count()).run();
+    database_->writeRequest->bind(1, service).bind(2, keyHash).bind(3, at).run();
+    transaction.commit();
+    return std::nullopt;
+}
+
+QDateTime AnswerStore::nextAllowed(const QString& service, const QString& keyHash,
+                                   const QList<RequestLimit>& limits, const QDateTime& now)
+{
+    const std::lock_guard lock(mutex_);
+    return timeOf(database_->nextAllowed(service, keyHash, limits, millisecondsOf(now)));
+}
+
+StoreStats AnswerStore::stats(const QDateTime& now)
+{
+    const std::lock_guard lock(mutex_);
+    StoreStats stats;
+    Database::Statement answers(*database_,
+                                "SELECT count(*), min(fetched), max(fetched) FROM answers");
+    answers.step(StoreError::Kind::Unusable);
+    stats.answers = answers.integer(0);
+    if (stats.answers > 0) {
+        stats.oldest = timeOf(answers.integer(1));
+        stats.newest = timeOf(answers.integer(2));
+    }
+    answers.reset();
+
+    const qint64 at = millisecondsOf(now);
+    Database::Statement requests(*database_,
+                                 "SELECT service, sum(sent > ?1), sum(sent > ?2), sum(sent > ?3), "
+                                 "sum(sent > ?4) FROM requests GROUP BY service ORDER BY service");
+    requests.bind(1, at - std::chrono::milliseconds(1min).count())
+        .bind(2, at - std::chrono::milliseconds(1h).count())
+        .bind(3, at - std::chrono::milliseconds(24h).count())
+        .bind(4, at - std::chrono::milliseconds(30 * 24h).count());
+    while (requests.step(StoreError::Kind::Unusable)) {
+        stats.services.append(ServiceRequests{requests.text(0), requests.integer(1),
+                                              requests.integer(2), requests.integer(3),
+                                              requests.integer(4)});
+    }
+    return stats;
+}
+
+qint64 AnswerStore::forget(const QStringList& numbers)
+{
+    const std::lock_guard lock(mutex_);
+    Database::Transaction transaction(*database_);
+    Database::Statement remove(*database_, "DELETE FROM answers WHERE nif = ?");
+    qint64 removed = 0;
+    for (const QString& number : numbers) {
+        remove.bind(1, number).run();
+        removed += sqlite3_changes(database_->handle);
+    }
+    transaction.commit();
+    return removed;
+}
+
+void AnswerStore::clear(bool ledgerToo)
+{
+    const std::lock_guard lock(mutex_);
+    Database::Transaction transaction(*database_);
+    database_->execute("DELETE FROM answers");
+    if (ledgerToo)
+        database_->execute("DELETE FROM requests");
+    transaction.commit();
+}

@@ -1,0 +1,427 @@
+// The answer store, the quota and the service's refusals of `nifcheck-cli lookup`, and
+// `nifcheck-cli store`: the real program against scripted lookup services on 127.0.0.1,
+// each test with a store folder of its own.
+#include "CliProcess.h"
+#include "ExampleLookup.h"
+#include "RoutedLookupServer.h"
+#include "ScratchConfigHome.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <future>
+#include <regex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Route = RoutedLookupServer::Route;
+
+const std::string Key = "7e57ac1d7e57ac1d7e57ac1d7e57ac1d";
+const std::string TimeText = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)";
+
+constexpr int AllFound = 0;
+constexpr int Failure = 2;
+constexpr int SomeFailed = 3;
+
+// Numbers with a correct check digit.
+const std::vector<std::string> Numbers = {"100000010", "100000029", "100000037", "100000045",
+                                          "100000053", "100000061", "100000070", "100000088"};
+
+QByteArray titleBody(const std::string& title)
+{
+    return QByteArray::fromStdString(R"({"records":{"a":{"title":")" + title + R"("}}})");
+}
+
+// Each number answers with a title of its own, after `delay`.
+QHash<QByteArray, Route> titleRoutes(const std::vector<std::string>& numbers,
+                                     std::chrono::milliseconds delay = 0ms)
+{
+    QHash<QByteArray, Route> routes;
+    for (const std::string& number : numbers)
+        routes.insert(QByteArray::fromStdString(number),
+                      Route{JsonAnswer(titleBody("Title " + number)).bytes, delay});
+    return routes;
+}
+
+std::string titleLine(const std::string& number)
+{
+    return number + "\tok\tTitle " + number + "\"\t\t\t\t\t\n";
+}
+
+QByteArray refusal(const QByteArray& retryAfter = {})
+{
+    const QByteArray header = retryAfter.isEmpty() ? "" : "Retry-After: " + retryAfter + "\r\n";
+    return AnswerOf("HTTP/1.1 429 Too Many Requests\r\n" + header, "slow down").bytes;
+}
+
+QByteArray errorAnswer(const QByteArray& message)
+{
+    return JsonAnswer(R"({"result":"error","message":")" + message + R"("})").bytes;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        result.push_back(line + '\n');
+    return result;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class CliStoreTest : public testing::Test {
+protected:
+    CliStoreTest()
+    {
+        setenv("NIFCHECK_ACCESS_KEY", Key.c_str(), 1);
+    }
+
+    // nifcheck-cli with these arguments, the key in its environment and `server` as its host.
+    CliOutcome run(const RoutedLookupServer& server, std::vector<std::string> arguments,
+                   CliRun options = {})
+    {
+        setenv("NIFCHECK_LOOKUP_HOST", server.host().constData(), 1);
+        options.arguments = std::move(arguments);
+        const CliOutcome outcome = runCli(options);
+        EXPECT_EQ(outcome.out.find(Key), std::string::npos);
+        EXPECT_EQ(outcome.err.find(Key), std::string::npos);
+        return outcome;
+    }
+    CliOutcome lookup(const RoutedLookupServer& server, std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "lookup");
+        return run(server, std::move(arguments));
+    }
+
+    ScratchConfigHome home;
+};
+
+TEST_F(CliStoreTest, SecondRunAsksNothingAndPrintsTheSameLines)
+{
+    auto routes = titleRoutes({Numbers[0], Numbers[1]});
+    routes.insert("500000000", Route{AnswerOf("HTTP/1.1 503 Service Unavailable\r\n", "").bytes});
+    const RoutedLookupServer server(routes);
+    const std::vector<std::string> list = {Numbers[0], Numbers[1], "500000000", Numbers[0]};
+
+    const CliOutcome first = lookup(server, list);
+    const CliOutcome second = lookup(server, list);
+    EXPECT_EQ(first.status, SomeFailed);
+    EXPECT_EQ(second.status, SomeFailed);
+    EXPECT_EQ(first.out, titleLine(Numbers[0]) + titleLine(Numbers[1]) +
+                             "500000000\tfailed\tHTTP/1.1 503 Service Unavailable\n" +
+                             titleLine(Numbers[0]));
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[0])), 1);
+    EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[1])), 1);
+    EXPECT_EQ(server.requestsFor("500000000"), 2); // a failure is not kept
+
+    // JSON says where the answer came from and when it arrived.
+    const CliOutcome json = lookup(server, {"--json", Numbers[0]});
+    const QJsonObject line = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(line.value("source"), "store");
+    EXPECT_TRUE(std::regex_match(line.value("fetched").toString().toStdString(), std::regex(TimeText)))
+        << json.out;
+}
+
+TEST_F(CliStoreTest, MaxAgeRefreshAndOfflineDecideWhatIsAsked)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0]}));
+    ASSERT_EQ(lookup(server, {Numbers[0]}).status, AllFound);
+    std::this_thread::sleep_for(1100ms); // the stored answer is now older than a second
+
+    const struct {
+        std::vector<std::string> options;
+        int requests; // made by this run
+    } cases[] = {
+        {{"--max-age", "1min"}, 0},
+        {{"--offline", "--max-age", "1d"}, 0},
+        {{"--max-age", "1s"}, 1},
+        {{"--refresh"}, 1},
+        {{}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        const int before = server.requestsFor(QByteArray::fromStdString(Numbers[0]));
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(Numbers[0]);
+        const CliOutcome outcome = lookup(server, arguments);
+        EXPECT_EQ(outcome.status, AllFound);
+        EXPECT_EQ(outcome.out, titleLine(Numbers[0]));
+        EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[0])) - before, c.requests);
+    }
+
+    const CliOutcome offline = lookup(server, {"--offline", Numbers[0], Numbers[1]});
+    EXPECT_EQ(offline.status, SomeFailed);
+    EXPECT_EQ(offline.out, titleLine(Numbers[0]) + Numbers[1] + "\tfailed\tnot in the local store\n");
+    EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[1])), 0);
+}
+
+TEST_F(CliStoreTest, QuotaHoldsForTwoRunsAtOnce)
+{
+    const RoutedLookupServer server(titleRoutes(Numbers));
+    ASSERT_EQ(run(server, {"config", "--quota", "2/3s"}).status, AllFound);
+
+    const auto runOf = [&](std::vector<std::string> numbers) {
+        return std::async(std::launch::async, [this, &server, numbers] {
+            std::vector<std::string> arguments = numbers;
+            arguments.insert(arguments.begin(), "lookup");
+            return run(server, arguments);
+        });
+    };
+    auto first = runOf({Numbers[0], Numbers[1], Numbers[2]});
+    auto second = runOf({Numbers[3], Numbers[4], Numbers[5]});
+    EXPECT_EQ(first.get().out, titleLine(Numbers[0]) + titleLine(Numbers[1]) + titleLine(Numbers[2]));
+    EXPECT_EQ(second.get().out, titleLine(Numbers[3]) + titleLine(Numbers[4]) + titleLine(Numbers[5]));
+
+    // No 3 seconds hold more than 2 requests; the margin allows for the way to the server.
+    const auto times = server.requestTimes();
+    ASSERT_EQ(times.size(), 6);
+    for (std::size_t i = 2; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 2], 3s - 200ms) << "request " << i;
+
+    // A next allowed time beyond --max-wait stops the asking. The quota is now one written
+    // by hand, unquoted, which the settings file reads as a list.
+    QFile settings(home.settingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write("[General]\nQuota=1/h, 100/d\n");
+    settings.close();
+    const CliOutcome far = lookup(server, {"--max-wait", "10s", Numbers[6], Numbers[7]});
+    EXPECT_EQ(far.status, SomeFailed);
+    const std::string reached = "\tfailed\tquota reached; next request allowed at " + TimeText + "\n";
+    EXPECT_TRUE(std::regex_match(far.out, std::regex(Numbers[6] + reached + Numbers[7] + reached)))
+        << far.out;
+    EXPECT_EQ(server.requestTimes().size(), 6);
+}
+
+TEST_F(CliStoreTest, KilledRunLosesNoAnswerItPrinted)
+{
+    const std::vector<std::string> list(Numbers.begin(), Numbers.begin() + 5);
+    const RoutedLookupServer server(titleRoutes(list, 300ms));
+    std::vector<std::string> arguments = list;
+    arguments.insert(arguments.begin(), "lookup");
+
+    int pid = 0;
+    std::string printed;
+    CliRun killed;
+    killed.started = [&pid](int started) { pid = started; };
+    killed.output = [&](std::string_view bytes) {
+        printed += bytes;
+        if (lines(printed).size() >= 2)
+            ::kill(pid, SIGKILL);
+    };
+    const CliOutcome outcome = run(server, arguments, killed);
+    EXPECT_FALSE(outcome.exited);
+    const std::vector<std::string> before = lines(printed);
+    ASSERT_GE(before.size(), 2);
+    ASSERT_LT(before.size(), list.size());
+
+    const CliOutcome again = lookup(server, list);
+    EXPECT_EQ(again.status, AllFound);
+    const std::vector<std::string> after = lines(again.out);
+    ASSERT_EQ(after.size(), list.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i], before[i]);
+        EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(list[i])), 1) << list[i];
+    }
+}
+
+TEST_F(CliStoreTest, RefusalsAreShownAndWaitedOut)
+{
+    QHash<QByteArray, Route> routes = titleRoutes({Numbers[0], Numbers[5]});
+    routes[QByteArray::fromStdString(Numbers[0])].first = {refusal("1")};
+    routes.insert(QByteArray::fromStdString(Numbers[1]), Route{errorAnswer("Limite excedido")});
+    routes.insert(QByteArray::fromStdString(Numbers[2]), Route{refusal()});
+    routes.insert(QByteArray::fromStdString(Numbers[3]), Route{refusal("2")});
+    routes.insert(QByteArray::fromStdString(Numbers[4]), Route{refusal()});
+    const RoutedLookupServer server(routes);
+
+    // Retry-After: 1 is waited out, then asked again.
+    const CliOutcome retried = lookup(server, {Numbers[0]});
+    EXPECT_EQ(retried.out, titleLine(Numbers[0]));
+    const auto times = server.requestTimes();
+    ASSERT_EQ(times.size(), 2);
+    EXPECT_GE(times[1] - times[0], 900ms);
+
+    // So is a Retry-After that names an HTTP date, here two seconds ahead.
+    const QByteArray date = QLocale::c()
+                                .toString(QDateTime::currentDateTimeUtc().addSecs(2),
+                                          QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                                .toLatin1();
+    QHash<QByteArray, Route> dated = titleRoutes({Numbers[6]});
+    dated[QByteArray::fromStdString(Numbers[6])].first = {refusal(date)};
+    const RoutedLookupServer datedServer(dated);
+    EXPECT_EQ(lookup(datedServer, {Numbers[6]}).out, titleLine(Numbers[6]));
+    const auto datedTimes = datedServer.requestTimes();
+    ASSERT_EQ(datedTimes.size(), 2);
+    EXPECT_GE(datedTimes[1] - datedTimes[0], 900ms);
+
+    // Three refusals in a row stop the asking; what the store holds is still printed.
+    const CliOutcome refused = lookup(server, {Numbers[1], Numbers[2], Numbers[0], Numbers[3],
+                                               Numbers[4], Numbers[5]});
+    EXPECT_EQ(refused.status, SomeFailed);
+    const std::string tooMany = "HTTP/1.1 429 Too Many Requests";
+    const std::string notAsked =
+        "\tfailed\tnot asked: the service refused 3 requests in a row (" + tooMany + ")\n";
+    EXPECT_EQ(refused.out, Numbers[1] + "\tfailed\tLimite excedido\n" + Numbers[2] + "\tfailed\t" +
+                               tooMany + "\n" + titleLine(Numbers[0]) + Numbers[3] +
+                               "\tfailed\t" + tooMany + "\n" + Numbers[4] + notAsked +
+                               Numbers[5] + notAsked);
+    EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[4])), 0);
+    EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[5])), 0);
+
+    // A Retry-After beyond --max-wait stops the asking at once.
+    QHash<QByteArray, Route> later = titleRoutes({Numbers[7]});
+    later.insert(QByteArray::fromStdString(Numbers[6]), Route{refusal("3600")});
+    const RoutedLookupServer busy(later);
+    const CliOutcome stopped = lookup(busy, {"--max-wait", "10s", Numbers[6], Numbers[7]});
+    EXPECT_EQ(stopped.status, SomeFailed);
+    EXPECT_TRUE(std::regex_match(
+        stopped.out, std::regex(Numbers[6] + "\t" + "failed\t" + tooMany + "\n" + Numbers[7] +
+                                "\tfailed\tnot asked: the service asks to wait until " +
+                                TimeText + " \\(" + tooMany + "\\)\n")))
+        << stopped.out;
+    EXPECT_EQ(busy.requestsFor(QByteArray::fromStdString(Numbers[7])), 0);
+}
+
+TEST_F(CliStoreTest, WaitForTheQuotaShowsOnATerminal)
+{
+    int terminal = -1;
+    int programSide = -1;
+    ASSERT_EQ(openpty(&terminal, &programSide, nullptr, nullptr, nullptr), 0);
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    CliRun options;
+    options.errorFd = programSide;
+    const CliOutcome outcome =
+        run(server, {"lookup", "--quota", "1/2s", Numbers[0], Numbers[1]}, options);
+    close(programSide);
+    const std::string shown = shownOn(terminal);
+
+    EXPECT_EQ(outcome.status, AllFound);
+    EXPECT_TRUE(std::regex_search(shown, std::regex("\r1/2 looked up, 0 failed, waiting [12] s "
+                                                    "to ask again")))
+        << shown;
+    EXPECT_EQ(shown.find(Key), std::string::npos);
+}
+
+TEST_F(CliStoreTest, UnusableStoreIsLeftByteForByte)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0]}));
+    ASSERT_EQ(lookup(server, {Numbers[0]}).status, AllFound);
+    // The file without its write-ahead log, as another version may leave it, with the
+    // schema version in its header set to 99.
+    for (const char* log : {"-wal", "-shm"})
+        QFile::remove(home.storeFile() + log);
+    QByteArray newerSchema = fileBytes(home.storeFile());
+    ASSERT_GT(newerSchema.size(), 100);
+    newerSchema[63] = char(99);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"not a database", QByteArray("these are no tables\n").repeated(300)},
+        {"newer schema", newerSchema},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(home.storeFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"lookup", Numbers[1]}, {"store", "stats"}}) {
+            const CliOutcome outcome = run(server, arguments);
+            EXPECT_EQ(outcome.status, Failure);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(lines(outcome.err).size(), 1) << outcome.err;
+            EXPECT_NE(outcome.err.find(home.storeFile().toStdString()), std::string::npos);
+            EXPECT_NE(outcome.err.find("move it aside"), std::string::npos) << outcome.err;
+        }
+        EXPECT_EQ(fileBytes(home.storeFile()), c.bytes);
+    }
+    EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[1])), 0);
+}
+
+TEST_F(CliStoreTest, StoreThatCannotBeMadeWarnsOnceAndEveryLineIsPrinted)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    ASSERT_TRUE(QDir().mkpath(home.statePath()));
+    QFile inTheWay(home.statePath() + "/nifcheck");
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+
+    const CliOutcome outcome = lookup(server, {Numbers[0], Numbers[1], Numbers[0]});
+    EXPECT_EQ(outcome.status, AllFound);
+    EXPECT_EQ(outcome.out, titleLine(Numbers[0]) + titleLine(Numbers[1]) + titleLine(Numbers[0]));
+    ASSERT_EQ(lines(outcome.err).size(), 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("warning"), std::string::npos) << outcome.err;
+}
+
+TEST_F(CliStoreTest, StoreSubcommandShowsForgetsAndClears)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    ASSERT_EQ(lookup(server, {"--quota", "5/min", Numbers[0], Numbers[1]}).status, AllFound);
+
+    const CliOutcome stats = run(server, {"store", "stats"});
+    EXPECT_EQ(stats.status, AllFound);
+    EXPECT_NE(stats.out.find("answers\t2\n"), std::string::npos) << stats.out;
+    EXPECT_NE(stats.out.find("requests\thttp://" + server.host().toStdString() +
+                             "\tminute 2\thour 2\tday 2\tmonth 2"),
+              std::string::npos)
+        << stats.out;
+
+    EXPECT_EQ(run(server, {"store", "forget", Numbers[0]}).out, "1 answers removed\n");
+    EXPECT_EQ(lookup(server, {"--offline", Numbers[0], Numbers[1]}).out,
+              Numbers[0] + "\tfailed\tnot in the local store\n" + titleLine(Numbers[1]));
+
+    EXPECT_EQ(run(server, {"store", "clear", "--ledger"}).status, AllFound);
+    const CliOutcome cleared = run(server, {"store", "stats"});
+    EXPECT_NE(cleared.out.find("answers\t0\n"), std::string::npos) << cleared.out;
+    EXPECT_EQ(cleared.out.find("requests"), std::string::npos) << cleared.out;
+}
+
+TEST_F(CliStoreTest, KeyIsInNoByteOfTheStore)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    ASSERT_EQ(lookup(server, {"--quota", "5/min", Numbers[0], Numbers[1]}).status, AllFound);
+    int files = 0;
+    for (QDirIterator it(home.statePath(), QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext(); ++files)
+        EXPECT_EQ(fileBytes(it.next()).indexOf(QByteArray::fromStdString(Key)), -1);
+    EXPECT_GE(files, 1);
+}
+
+TEST_F(CliStoreTest, MalformedValuesAreNamed)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0]}));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--quota", "1/fortnight"}, {"--quota", "0/min"}, {"--quota", "1/min,"},
+        {"--max-age", "30"},        {"--max-age", "-1d"}, {"--max-wait", "1 h"},
+    };
+    for (const auto& [option, value] : cases) {
+        SCOPED_TRACE(option + " " + value);
+        const CliOutcome outcome = lookup(server, {option, value, Numbers[0]});
+        EXPECT_EQ(outcome.status, Failure);
+        EXPECT_NE(outcome.err.find("'" + value + "'"), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(run(server, {"config", "--quota", "10/hour"}).status, Failure);
+    EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[0])), 0);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// The access key in a real desktop keyring: gnome-keyring-daemon on the test program's
+// own session bus, unlocked (Keyring) or with its collection locked and no prompter to
+// unlock it (LockedKeyring). Each runs in a process of its own (see CMakeLists.txt). The
+// key is saved by the settings dialog and by nifcheck-cli config, read back through the
+// Secret Service, and carried by the next lookup. Where no keyring runs at all,
+// test_window_settings and test_cli_config show the key going to the private file.
+#include "AccessKeyStore.h"
+#include "ExampleLookup.h"
+#include "LoopbackServer.h"
+#include "ModalBox.h"
+#include "NotificationRecorder.h"
+#include "SecretServiceDaemon.h"
+#include "SettingsDialogDriver.h"
+#include "UserSettingsFolder.h"
+#include "WindowDriver.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+
+namespace {
+
+const QString KeyInFile = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString NewKey = QStringLiteral("fedcba9876543210fedcba9876543210");
+const QString EnvironmentKey = QStringLiteral("00000000000000000000000000000000");
+
+class KeyringTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(configuration.isValid());
+        configuration.setSetting("LookupHost", QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        configuration.setSetting("AccessKey", KeyInFile);
+        configuration.setSetting("Quota", 7);
+    }
+
+    QString settingsFile() const { return configuration.settingsFile(); }
+    QVariant setting(const char* name) const { return configuration.setting(name); }
+
+    // Opens the window on the user's settings and its settings dialog over it.
+    SettingsDialogDriver openDialog()
+    {
+        window = std::make_unique<TForm2>();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return SettingsDialogDriver::openedFrom(*window);
+    }
+
+    // The key that the window's next lookup sends.
+    QByteArray keyOfTheNextLookup()
+    {
+        const qsizetype before = server.requests().size();
+        auto* input = window->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        input->selectAll();
+        QTest::keyClicks(input, QStringLiteral("123456789"));
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button1")),
+                          Qt::LeftButton);
+        if (server.requests().size() != before + 1)
+            return "(no request)";
+        const QByteArray request = server.requests().back();
+        const qsizetype key = request.indexOf("&key=") + 5;
+        return request.mid(key, request.indexOf(' ', key) - key);
+    }
+
+    UserSettingsFolder configuration;
+    LoopbackServer server{QList<LoopbackServer::Answer>(4, ExampleAnswer())};
+    NotificationRecorder recorder;
+    SecretServiceDaemon keyring;
+    std::unique_ptr<TForm2> window;
+};
+
+using Keyring = KeyringTest;
+
+TEST_F(Keyring, GuardarPutsTheKeyInTheKeyringAndTakesItOutOfTheFile)
+{
+    // A key in the file works untouched until the user saves.
+    EXPECT_EQ(ReadAccessKey(), KeyInFile);
+    SettingsDialogDriver dialog = openDialog();
+    ASSERT_TRUE(dialog.isOpen());
+    EXPECT_EQ(keyOfTheNextLookup(), KeyInFile.toLatin1());
+    EXPECT_TRUE(dialog.keyPlace().contains(u"porta-chaves")) << dialog.keyPlace().toStdString();
+    EXPECT_EQ(setting("AccessKey").toString(), KeyInFile);
+
+    dialog.type(QStringLiteral("127.0.0.1:%1").arg(server.port()), NewKey.toUpper());
+    ASSERT_TRUE(dialog.save()) << dialog.message().toStdString();
+
+    EXPECT_EQ(keyring.storedAccessKey(), NewKey);
+    EXPECT_FALSE(setting("AccessKey").isValid());
+    EXPECT_EQ(setting("Quota").toInt(), 7);
+    EXPECT_EQ(UserSettingsFolder::modeOf(settingsFile()), 0600);
+    EXPECT_EQ(ReadAccessKey(), NewKey);
+    EXPECT_EQ(keyOfTheNextLookup(), NewKey.toLatin1());
+
+    qputenv("NIFCHECK_ACCESS_KEY", EnvironmentKey.toLatin1());
+    EXPECT_EQ(ReadAccessKey(), EnvironmentKey);
+    qunsetenv("NIFCHECK_ACCESS_KEY");
+}
+
+TEST_F(Keyring, ConfigCommandPutsTheKeyInTheKeyring)
+{
+    QProcess config;
+    config.start(QStringLiteral(NIFCHECK_CLI), {QStringLiteral("config"), QStringLiteral("--key-stdin")});
+    ASSERT_TRUE(config.waitForStarted());
+    config.write(NewKey.toLatin1() + '\n');
+    config.closeWriteChannel();
+    ASSERT_TRUE(config.waitForFinished(30'000));
+    EXPECT_EQ(config.exitCode(), 0);
+    const QString output = QString::fromUtf8(config.readAllStandardOutput());
+    EXPECT_TRUE(output.contains(u"keyring")) << output.toStdString();
+    EXPECT_FALSE(output.contains(NewKey));
+    EXPECT_EQ(keyring.storedAccessKey(), NewKey);
+    EXPECT_FALSE(setting("AccessKey").isValid());
+}
+
+class LockedKeyring : public KeyringTest {
+protected:
+    void SetUp() override
+    {
+        KeyringTest::SetUp();
+        ASSERT_TRUE(keyring.lock());
+    }
+};
+
+TEST_F(LockedKeyring, GuardarPutsTheKeyInThePrivateFileAndSaysWhy)
+{
+    SettingsDialogDriver dialog = openDialog();
+    ASSERT_TRUE(dialog.isOpen());
+    EXPECT_EQ(dialog.accessKey(), KeyInFile);
+    dialog.type(QStringLiteral("127.0.0.1:%1").arg(server.port()), NewKey);
+    ModalBoxCloser closer;
+    EXPECT_TRUE(dialog.save());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closer.seenOne(); }, 10'000)) << "no box";
+    EXPECT_TRUE(closer.seen().text.contains(settingsFile())) << closer.seen().text.toStdString();
+    EXPECT_TRUE(closer.seen().text.contains(u"recusou")) << closer.seen().text.toStdString();
+    EXPECT_FALSE(closer.seen().text.contains(NewKey));
+
+    EXPECT_EQ(setting("AccessKey").toString(), NewKey);
+    EXPECT_EQ(setting("Quota").toInt(), 7);
+    EXPECT_EQ(UserSettingsFolder::modeOf(settingsFile()), 0600);
+    EXPECT_EQ(keyring.storedAccessKey(), std::nullopt);
+    EXPECT_EQ(keyOfTheNextLookup(), NewKey.toLatin1());
+}
+
+} // namespace
