@@ -10,7 +10,7 @@
 // the store (rate and peak resident size), and one lookup from start to exit against a
 // loopback service with a new store file, with a store that holds the ledger already, and
 // with no store file (kept in memory after a warning).
-#include "AnswerStore.h"
+#include "SqliteAnswerStore.h"
 #include "LoopbackServer.h"
 #include "LookupAddress.h"
 #include "TypicalAnswer.h"
@@ -222,7 +222,7 @@ void benchmarkLookupStore(const std::string& program, const std::filesystem::pat
     const std::vector<std::string> numbers = validNumbers(StoredCount);
     std::printf("\nfilling the answer store with %d answers...\n", StoredCount);
     {
-        AnswerStore store(QString::fromStdString((state / "nifcheck/lookups.sqlite3").string()));
+        SqliteAnswerStore store(QString::fromStdString((state / "nifcheck/lookups.sqlite3").string()));
         const QString service = ServiceAddress(QString::fromStdString(unreachable));
         const StoredAnswer answer{QDateTime::currentDateTimeUtc(),
                                   QStringLiteral("application/json; charset=utf-8"),

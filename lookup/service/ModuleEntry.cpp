@@ -1,7 +1,9 @@
 // The lookup module's entry point; every other symbol of the module stays hidden.
 #include "CoreLookup.h"
+#include "DesktopKeyring.h"
 #include "LookupService.h"
 #include "ServiceAnswerReader.h"
+#include "SqliteAnswerStore.h"
 
 namespace {
 
@@ -17,6 +19,21 @@ public:
     {
         return std::make_unique<ServiceAnswerReader>();
     }
+
+    std::unique_ptr<AnswerStore> openAnswerStore(const QString& path) const override
+    {
+        return std::make_unique<SqliteAnswerStore>(path);
+    }
+
+    std::unique_ptr<AnswerStore> answerStoreInMemory() const override
+    {
+        return SqliteAnswerStore::inMemory();
+    }
+
+    const Keyring& keyring() const override { return desktopKeyring; }
+
+private:
+    DesktopKeyring desktopKeyring;
 };
 
 } // namespace
