@@ -45,7 +45,8 @@ QStringList lookupLibrariesIn(const QString& text)
     return found;
 }
 
-const QStringList LoadedByALookup = {"nifcheck-lookup", "libcurl"};
+// The module brings every one of them.
+const QStringList& LoadedByALookup = LookupLibraries;
 
 TEST(LookupModule, NeitherProgramLinksALookupLibrary)
 {
@@ -130,6 +131,17 @@ TEST(LookupModule, WithoutItALookupFailsNamingTheFileAndTheCheckGoesOn)
     ASSERT_TRUE(check.waitForFinished(30000));
     EXPECT_EQ(check.exitCode(), 0);
     EXPECT_EQ(check.readAllStandardOutput(), "123456789\tvalid\n");
+
+    // The store lives in the module; the host setting does not need it.
+    QProcess store;
+    store.start(cli, {"store", "stats"});
+    ASSERT_TRUE(store.waitForFinished(30000));
+    EXPECT_EQ(store.exitCode(), 2);
+    EXPECT_TRUE(store.readAllStandardError().contains("Cannot load " + module.toUtf8() + ": "));
+    QProcess config;
+    config.start(cli, {"config", "--host", "example.org"});
+    ASSERT_TRUE(config.waitForFinished(30000));
+    EXPECT_EQ(config.exitCode(), 0) << config.readAllStandardError().toStdString();
 }
 
 } // namespace
