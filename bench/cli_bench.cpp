@@ -10,9 +10,9 @@
 // the store (rate and peak resident size), and one lookup from start to exit against a
 // loopback service with a new store file, with a store that holds the ledger already, and
 // with no store file (kept in memory after a warning).
-#include "SqliteAnswerStore.h"
-#include "LoopbackServer.h"
 #include "LookupAddress.h"
+#include "LoopbackServer.h"
+#include "SqliteAnswerStore.h"
 #include "TypicalAnswer.h"
 
 #include <fcntl.h>
@@ -222,7 +222,8 @@ void benchmarkLookupStore(const std::string& program, const std::filesystem::pat
     const std::vector<std::string> numbers = validNumbers(StoredCount);
     std::printf("\nfilling the answer store with %d answers...\n", StoredCount);
     {
-        SqliteAnswerStore store(QString::fromStdString((state / "nifcheck/lookups.sqlite3").string()));
+        SqliteAnswerStore store(
+            QString::fromStdString((state / "nifcheck/lookups.sqlite3").string()));
         const QString service = ServiceAddress(QString::fromStdString(unreachable));
         const StoredAnswer answer{QDateTime::currentDateTimeUtc(),
                                   QStringLiteral("application/json; charset=utf-8"),

@@ -7,9 +7,9 @@
 // cookie store; use it from one thread at a time, except cancel(), which any thread may
 // call.
 
-#include "ServiceAnswerReader.h"
 #include "HttpSettings.h"
 #include "ServiceAnswer.h"
+#include "ServiceAnswerReader.h"
 #include "TRESTClient.h"
 #include "TRESTRequest.h"
 #include "TRESTResponse.h"

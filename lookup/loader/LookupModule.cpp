@@ -58,8 +58,10 @@ private:
 
 const LookupService& LoadLookupService()
 {
-    static const LoadedModule module;
-    return module.lookupService();
+    // Never unloaded, not even at exit: the libraries that the module brings (QtKeychain,
+    // QtDBus's connections) keep state in their own globals until the process ends.
+    static const LoadedModule* const module = new LoadedModule;
+    return module->lookupService();
 }
 
 QString LookupModulePath()

@@ -19,8 +19,8 @@ QString LookupModulePath();
 // call tries again.
 const LookupService& LoadLookupService();
 
-// A client of the service at `host`. When the module cannot be loaded, every lookUp of
-// the client fails with a message that names the module's file and the loader's reason;
+// A client of the service at `host`. When the module cannot be loaded, every lookUp, ask
+// and read of the client fails with a message that names the module's file and the loader's reason;
 // a later client tries to load it again. Throws what LookupService::createLookup throws.
 std::unique_ptr<OnlineLookup> CreateOnlineLookup(const QString& host, const QString& accessKey,
                                                  const HttpSettings& http = {});

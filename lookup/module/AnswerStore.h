@@ -27,8 +27,7 @@ public:
 
     // In one transaction: when one more request at `now` keeps every limit, writes it in
     // the ledger and returns nothing; else returns the earliest time that one would.
-    virtual std::optional<QDateTime> reserveRequest(const QString& service,
-                                                    const QString& keyHash,
+    virtual std::optional<QDateTime> reserveRequest(const QString& service, const QString& keyHash,
                                                     const QList<RequestLimit>& limits,
                                                     const QDateTime& now) = 0;
     // The earliest time from `now` on at which a request would keep every limit.
