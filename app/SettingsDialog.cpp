@@ -77,7 +77,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
       keyPlace_(new QLabel), message_(new QLabel),
       save_(named(new QPushButton(QStringLiteral("Guardar")), QStringLiteral("Guardar"))),
       cancel_(named(new QPushButton(QStringLiteral("Cancelar")), QStringLiteral("Cancelar"))),
-      keyringExpected_(DesktopKeyring::isPresent())
+      keyringExpected_(KeyringPresent())
 {
     setWindowTitle(QStringLiteral("Configurações"));
     host_->setObjectName(QStringLiteral("host"));
@@ -144,7 +144,14 @@ void SettingsDialog::save()
         return refuse(QStringLiteral(
             "A chave de acesso tem de ter 32 caracteres hexadecimais (0-9, a-f)."));
     }
-    const SavedSettings saved = SaveSettings(host_->text(), *key);
+    SavedSettings saved;
+    try {
+        saved = SaveSettings(host_->text(), *key);
+    } catch (const std::exception& failure) {
+        // The lookup module, which reaches the keyring, cannot be loaded.
+        return refuse(QStringLiteral("Não foi possível guardar: %1.")
+                          .arg(QString::fromUtf8(failure.what())));
+    }
     if (saved.failure)
         return refuse(QStringLiteral("Não foi possível guardar: %1.").arg(*saved.failure));
     if (keyringExpected_ && saved.keyring != KeyringStore::Stored)

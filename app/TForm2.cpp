@@ -4,6 +4,8 @@
 #include "BusyCursor.h"
 #include "FailureReport.h"
 #include "LogicalFont.h"
+#include "LookupAddress.h"
+#include "LookupModule.h"
 #include "ObterDadosOnline.h"
 #include "SettingsDialog.h"
 #include "ValidarNIF.h"
@@ -99,24 +101,22 @@ void TForm2::openSettings()
     settingsDialog_->open();
 }
 
-NifLookup& TForm2::lookupInForce()
+OnlineLookup& TForm2::lookupInForce()
 {
     const QString host = settings_.lookupHost();
     const QDateTime changedAt = settings_.changedAt();
     if (!lookup || host != lookupHost_ || changedAt != lookupSettingsChangedAt_) {
         lookup.reset();
-        lookup.emplace(host, QString(), http_);
+        lookup = CreateOnlineLookup(host, settings_.accessKey(), http_);
         lookupHost_ = host;
         lookupSettingsChangedAt_ = changedAt;
-        accessKeyRead_ = false;
     }
     return *lookup;
 }
 
 void TForm2::Button1Click()
 {
-    NifLookup& current = lookupInForce();
-    current.setAddressFor(ui->Edit1->text());
+    address = LookupAddress(settings_.lookupHost(), ui->Edit1->text());
 
     valida = isValidNumber(ui->Edit1->text()) ? QStringLiteral("-1") : QStringLiteral("0");
     if (valida == u"0")
@@ -124,11 +124,7 @@ void TForm2::Button1Click()
     if (valida == u"-1") {
         ui->Edit2->setText(QStringLiteral("Valido"));
         const BusyCursor busy;
-        if (!accessKeyRead_) {
-            current.setAccessKey(settings_.accessKey());
-            accessKeyRead_ = true;
-        }
-        ObterDadosOnline(current, ui->Edit1->text(), TrayIcon1, fields, *this);
+        ObterDadosOnline(lookupInForce(), ui->Edit1->text(), TrayIcon1, fields, *this);
     }
 }
 

@@ -13,15 +13,14 @@
 #include "DetailFieldsView.h"
 #include "HttpSettings.h"
 #include "LookupFields.h"
-#include "NifLookup.h"
 #include "NotificationBackEnd.h"
+#include "OnlineLookup.h"
 #include "SettingsInForce.h"
 #include "TTrayIcon.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <memory>
-#include <optional>
 
 namespace Ui {
 class TForm2;
@@ -40,8 +39,8 @@ public:
 
     // The last verdict text, "-1" or "0" (empty before the first click).
     const QString& verdictText() const { return valida; }
-    // The client of the last click's lookup; only after a click.
-    const TRESTClient& lookupClient() const { return lookup->client(); }
+    // The lookup address of the last click (empty before the first one).
+    const QString& lookupAddress() const { return address; }
 
     // Opens the settings dialog as a sheet over the window (or raises the open one).
     void openSettings();
@@ -52,7 +51,7 @@ private:
     void Button1Click();
     void applyFontsAndColours();
     // The lookup for the settings in force, made anew when they changed.
-    NifLookup& lookupInForce();
+    OnlineLookup& lookupInForce();
 
     void setDetailText(std::size_t row, const QString& text) override;
     void paintNow() override;
@@ -60,10 +59,12 @@ private:
     std::unique_ptr<Ui::TForm2> ui;
     const SettingsInForce settings_;
     const HttpSettings http_;
-    std::optional<NifLookup> lookup;
+    QString address;
+    // Made when a lookup starts (that loads the lookup module), anew once the settings
+    // changed.
+    std::unique_ptr<OnlineLookup> lookup;
     QString lookupHost_;
     QDateTime lookupSettingsChangedAt_;
-    bool accessKeyRead_ = false;
     QPointer<SettingsDialog> settingsDialog_;
     TTrayIcon TrayIcon1;
     QString valida;

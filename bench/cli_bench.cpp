@@ -3,13 +3,16 @@
 // Generates a file of ten million numbers (valid and invalid mixed, 9 to 11 bytes a line),
 // checks it with --count and printing every verdict to /dev/null (best of five runs), reads
 // the peak resident size of small and large runs, and times `check 123456789` from start
-// to exit. Then checks a 100 MB CSV table of six columns with `check --csv`. Then `lookup` with its answer store: 100,000 numbers answered from the store
-// (rate and peak resident size), and one lookup from start to exit against a loopback
-// service with a new store file, with a store that holds the ledger already, and with no
-// store file (kept in memory after a warning).
-#include "AnswerStore.h"
+// to exit. The figures with a floor are measured by turns with it, so that a busy machine
+// slows both alike: --count against `wc -l` on the same file, the start-up against a
+// minimal Qt Core program (baseline_core). Then checks a 100 MB CSV table of six columns
+// with `check --csv`. Then `lookup` with its answer store: 100,000 numbers answered from
+// the store (rate and peak resident size), and one lookup from start to exit against a
+// loopback service with a new store file, with a store that holds the ledger already, and
+// with no store file (kept in memory after a warning).
+#include "LookupAddress.h"
 #include "LoopbackServer.h"
-#include "NifLookup.h"
+#include "SqliteAnswerStore.h"
 #include "TypicalAnswer.h"
 
 #include <fcntl.h>
@@ -219,7 +222,8 @@ void benchmarkLookupStore(const std::string& program, const std::filesystem::pat
     const std::vector<std::string> numbers = validNumbers(StoredCount);
     std::printf("\nfilling the answer store with %d answers...\n", StoredCount);
     {
-        AnswerStore store(QString::fromStdString((state / "nifcheck/lookups.sqlite3").string()));
+        SqliteAnswerStore store(
+            QString::fromStdString((state / "nifcheck/lookups.sqlite3").string()));
         const QString service = ServiceAddress(QString::fromStdString(unreachable));
         const StoredAnswer answer{QDateTime::currentDateTimeUtc(),
                                   QStringLiteral("application/json; charset=utf-8"),
@@ -296,6 +300,15 @@ int main(int argc, char* argv[])
         const double seconds = best(5, [&] { return run(program, arguments).seconds; });
         std::printf("%-20s %7.0f MB/s  (%.3f s)\n", name, megabytes / seconds, seconds);
     }
+    double countSeconds = 1e9;
+    double wcSeconds = 1e9;
+    for (int i = 0; i < 9; ++i) {
+        wcSeconds = std::min(wcSeconds, run("/usr/bin/wc", {"-l", numbers}).seconds);
+        countSeconds =
+            std::min(countSeconds, run(program, {"check", "--count", "--file", numbers}).seconds);
+    }
+    std::printf("%-20s %7.2f times wc -l (%.3f s against %.3f s)\n", "--count",
+                countSeconds / wcSeconds, countSeconds, wcSeconds);
     const int input = ::open(numbers.c_str(), O_RDONLY | O_CLOEXEC);
     const double seconds = best(5, [&] {
         ::lseek(input, 0, SEEK_SET);
@@ -318,15 +331,20 @@ int main(int argc, char* argv[])
 
     constexpr int StartRuns = 200;
     std::vector<double> times;
-    for (int i = 0; i < StartRuns; ++i)
+    std::vector<double> baselineTimes;
+    for (int i = 0; i < StartRuns; ++i) {
+        baselineTimes.push_back(run(NIFCHECK_BASELINE_CORE, {"123456789"}).seconds * 1000);
         times.push_back(run(program, {"check", "123456789"}).seconds * 1000);
+    }
     std::sort(times.begin(), times.end());
-    double sum = 0;
-    for (double time : times)
-        sum += time;
-    std::printf("check 123456789, start to exit (%d runs): median %.2f ms, mean %.2f ms, "
-                "min %.2f ms, max %.2f ms\n",
-                StartRuns, times[StartRuns / 2], sum / StartRuns, times.front(), times.back());
+    std::sort(baselineTimes.begin(), baselineTimes.end());
+    const double medianTime = times[StartRuns / 2];
+    const double medianBaseline = baselineTimes[StartRuns / 2];
+    std::printf("check 123456789, start to exit (%d runs): median %.2f ms, min %.2f ms, "
+                "max %.2f ms\n",
+                StartRuns, medianTime, times.front(), times.back());
+    std::printf("minimal Qt Core program, start to exit: median %.2f ms; ratio %.2f\n\n",
+                medianBaseline, medianTime / medianBaseline);
 
     std::filesystem::remove(numbers);
     const std::filesystem::path table = folder / "table.csv";

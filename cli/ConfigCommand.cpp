@@ -146,7 +146,13 @@ int runConfig(const SubcommandArguments& arguments)
                 "the access key must be 32 lowercase hexadecimal characters (0-9, a-f)"));
         }
     }
-    const SavedSettings saved = SaveSettings(host, accessKey, quota);
+    SavedSettings saved;
+    try {
+        saved = SaveSettings(host, accessKey, quota);
+    } catch (const std::exception& failure) {
+        // The lookup module, which reaches the keyring, cannot be loaded.
+        return fail(QString::fromUtf8(failure.what()));
+    }
     if (saved.failure)
         return fail(*saved.failure);
     QString report = QStringLiteral("Settings written to %1\n").arg(settingsFilePath());

@@ -3,10 +3,12 @@
 // printed as the line exactly as read, a TAB and "valid" or "invalid"; or only counted.
 
 #include "CompactNif.h"
+#include "NineBytes.h"
 #include "OutputBuffer.h"
 #include "ValidarNIF.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 class LineReader;
@@ -46,10 +48,34 @@ public:
     bool allValid() const { return counts_[false] == 0; }
 
 private:
+    // Whole lines, each ending in LF (a CR before it is part of the line end). Lines of
+    // nine bytes take a fast path, --compact lines and the rest the general one.
+    void checkWholeLines(std::string_view lines);
     void checkLongLinePiece(std::string_view piece, bool endsLine);
-    void printVerdict(bool valid)
+    static constexpr std::string_view Verdicts[2] = {"\tinvalid\n", "\tvalid\n"};
+    void printVerdict(bool valid) { output_.append(Verdicts[valid]); }
+    // As checkLine does, but leaves the counting to the caller: for a line that ends at
+    // `lineFeed` and has 16 bytes readable from its start, without branches on the verdict,
+    // and a line of nine bytes copied in whole 16-byte moves. Inlined into the loop over
+    // line feeds. Returns the verdict.
+    [[gnu::always_inline]] bool checkLineEndingAt(const char* line, const char* lineFeed)
     {
-        output_.append(valid ? std::string_view("\tvalid\n") : std::string_view("\tinvalid\n"));
+        const std::size_t length =
+            std::size_t(lineFeed - line) - (lineFeed > line && lineFeed[-1] == '\r');
+        const bool valid = (length == NifLength) & IsValidNineBytes(line);
+        if (!shown_[valid])
+            return valid;
+        if (length != NifLength) {
+            output_.append(std::string_view(line, length));
+            printVerdict(valid);
+            return valid;
+        }
+        static constexpr char PaddedVerdicts[2][16] = {"\tinvalid\n", "\tvalid\n"};
+        char* const out = output_.room(32);
+        std::memcpy(out, line, 16);
+        std::memcpy(out + NifLength, PaddedVerdicts[valid], 16);
+        output_.keep(NifLength + Verdicts[valid].size());
+        return valid;
     }
 
     bool compact_;

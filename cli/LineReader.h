@@ -24,21 +24,41 @@ public:
     template <typename OnLine, typename OnLongLinePiece>
     void readLines(OnLine&& onLine, OnLongLinePiece&& onLongLinePiece)
     {
+        readBlocks(
+            [&onLine](std::string_view lines) {
+                while (!lines.empty()) {
+                    const std::size_t lineFeed = lines.find('\n');
+                    onLine(WithoutLineEnd(lines.substr(0, lineFeed)));
+                    lines.remove_prefix(lineFeed + 1);
+                }
+            },
+            onLine, onLongLinePiece);
+    }
+
+    // Reads to the end of the input like readLines, handing over the whole lines that end
+    // in LF a block at a time: onLines(bytes) gets one or more such lines, line ends
+    // included. The last line, when it has no line end, goes to onLastLine(bytes).
+    template <typename OnLines, typename OnLastLine, typename OnLongLinePiece>
+    void readBlocks(OnLines&& onLines, OnLastLine&& onLastLine, OnLongLinePiece&& onLongLinePiece)
+    {
         for (;;) {
             const char* const end = buffer_.get() + end_;
             const char* line = buffer_.get() + begin_;
             const char* searchFrom = buffer_.get() + scanned_;
-            while (const void* found = std::memchr(searchFrom, '\n', end - searchFrom)) {
-                const char* const lineFeed = static_cast<const char*>(found);
-                const std::size_t length = lineFeed - line;
-                const std::string_view bytes(line, length - (length > 0 && lineFeed[-1] == '\r'));
-                if (inLongLine_) {
+            if (inLongLine_) {
+                if (const void* found = std::memchr(searchFrom, '\n', end - searchFrom)) {
+                    const char* const lineFeed = static_cast<const char*>(found);
                     inLongLine_ = false;
-                    onLongLinePiece(bytes, true);
-                } else {
-                    onLine(bytes);
+                    onLongLinePiece(WithoutLineEnd(std::string_view(line, lineFeed - line)), true);
+                    line = searchFrom = lineFeed + 1;
                 }
-                line = searchFrom = lineFeed + 1;
+            }
+            if (!inLongLine_) {
+                const char* const lastLineFeed = lastOf('\n', searchFrom, end);
+                if (lastLineFeed) {
+                    onLines(std::string_view(line, lastLineFeed + 1 - line));
+                    line = lastLineFeed + 1;
+                }
             }
             begin_ = line - buffer_.get();
             scanned_ = end_;
@@ -49,7 +69,7 @@ public:
                 if (inLongLine_)
                     onLongLinePiece(rest, true);
                 else if (!rest.empty())
-                    onLine(rest);
+                    onLastLine(rest);
                 return;
             }
             if (end_ - begin_ == capacity_) {
@@ -64,9 +84,20 @@ public:
         }
     }
 
+    // A line less its last CR, the rest of a CR LF line end.
+    static std::string_view WithoutLineEnd(std::string_view line)
+    {
+        return line.substr(0, line.size() - line.ends_with('\r'));
+    }
+
 private:
     // Moves the unread bytes to the start of the buffer and reads after them.
     void read();
+    // The last `byte` in [from, end), or null.
+    static const char* lastOf(char byte, const char* from, const char* end)
+    {
+        return static_cast<const char*>(memrchr(from, byte, std::size_t(end - from)));
+    }
 
     int fd_;
     std::string name_;

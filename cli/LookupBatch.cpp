@@ -1,6 +1,7 @@
 #include "LookupBatch.h"
 
 #include "Diagnostics.h"
+#include "LookupModule.h"
 #include "OutputBuffer.h"
 #include "ProgressLine.h"
 #include "Settings.h"
@@ -29,8 +30,13 @@ LookupBatch::LookupBatch(const Settings& settings, MeteredLookup& metered, int j
 {
     // The clients are made here, one after the other: the first sets up the HTTP library.
     for (int job = 0; job < jobs; ++job)
-        clients_.push_back(std::make_unique<NifLookup>(settings.LookupHost, settings.AccessKey));
-    for (const std::unique_ptr<NifLookup>& client : clients_)
+        clients_.push_back(CreateOnlineLookup(settings.LookupHost, settings.AccessKey));
+    try {
+        reader_ = LoadLookupService().createReader();
+    } catch (const std::exception&) {
+        // Without the module the clients fail every lookup with the loader's reason.
+    }
+    for (const std::unique_ptr<OnlineLookup>& client : clients_)
         workers_.emplace_back([this, lookup = client.get()] { work(*lookup); });
 }
 
@@ -63,8 +69,10 @@ void LookupBatch::add(const QString& number, QByteArray payload)
     } else {
         // Only this thread adds lookups: the number stays new while the store is read.
         lock.unlock();
-        std::optional<LookupOutcome> stored =
-            metered_.fromStore(number, reader_, [this](const QString& message) { warn(message); });
+        std::optional<LookupOutcome> stored;
+        if (reader_)
+            stored = metered_.fromStore(number, *reader_,
+                                        [this](const QString& message) { warn(message); });
         lock.lock();
         auto lookup = std::make_shared<Lookup>(Lookup{number, false, {}});
         ++total_;
@@ -108,7 +116,7 @@ void LookupBatch::finish()
     flush();
 }
 
-void LookupBatch::work(NifLookup& client)
+void LookupBatch::work(OnlineLookup& client)
 {
     for (;;) {
         std::shared_ptr<Lookup> lookup;

@@ -1,6 +1,6 @@
 #pragma once
 // The lookups of one `nifcheck-cli lookup` run. Numbers come in input order; a valid one
-// is looked up by one of up to `jobs` threads, each with its own NifLookup (its own
+// is looked up by one of up to `jobs` threads, each with its own OnlineLookup (its own
 // connection), and a number that came before is not looked up again. The line of each
 // number is printed as soon as it and every line before it are done, so the output keeps
 // the input order and streams, in the form that a LineFormatter gives it. At most
@@ -13,7 +13,7 @@
 #include "IoError.h"
 #include "LookupOutcome.h"
 #include "MeteredLookup.h"
-#include "NifLookup.h"
+#include "OnlineLookup.h"
 
 #include <QHash>
 #include <QString>
@@ -73,7 +73,7 @@ private:
         std::shared_ptr<const Lookup> lookup; // none: an invalid number
     };
 
-    void work(NifLookup& lookup);
+    void work(OnlineLookup& lookup);
     // Waits until `until` while the progress says so; false when the batch is closing.
     bool waitUntil(const QDateTime& until);
     // Prints a warning on standard error, after erasing the progress.
@@ -85,7 +85,7 @@ private:
     void throwIfOutputFailed() const;
 
     MeteredLookup& metered_;
-    AnswerReader reader_; // of stored answers, for add()
+    std::unique_ptr<AnswerReader> reader_; // of stored answers, for add(); none without the module
     const LineFormatter formatter_;
     OutputBuffer& output_;
     ProgressLine& progress_;
@@ -105,6 +105,6 @@ private:
     bool closing_ = false;
     std::optional<IoError> outputError_;
 
-    std::vector<std::unique_ptr<NifLookup>> clients_;
+    std::vector<std::unique_ptr<OnlineLookup>> clients_;
     std::vector<std::jthread> workers_; // last: they stop before anything above goes
 };

@@ -10,6 +10,7 @@
 #include "IoError.h"
 #include "LineReader.h"
 #include "LookupBatch.h"
+#include "LookupModule.h"
 #include "LookupOptions.h"
 #include "MeteredLookup.h"
 #include "OutputBuffer.h"
@@ -105,16 +106,28 @@ std::optional<std::chrono::milliseconds> durationOf(const QCommandLineParser& pa
 
 // The store file, or one in memory when the file cannot be written (after a warning).
 // Throws StoreError when the file is there but cannot be used.
-std::unique_ptr<AnswerStore> openStore(bool& warned)
+std::unique_ptr<AnswerStore> openStore(const LookupService& service, bool& warned)
 {
     try {
-        return std::make_unique<AnswerStore>(answerStorePath());
+        return service.openAnswerStore(answerStorePath());
     } catch (const StoreError& error) {
         if (error.kind() == StoreError::Kind::Unusable)
             throw;
         warn(QStringLiteral("%1; the answers are not kept").arg(QString::fromUtf8(error.what())));
         warned = true;
-        return AnswerStore::inMemory();
+        return service.answerStoreInMemory();
+    }
+}
+
+// The lookup module's service; nothing when it cannot be loaded, with the reason in
+// `failure`.
+const LookupService* loadService(QString& failure)
+{
+    try {
+        return &LoadLookupService();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+        return nullptr;
     }
 }
 
@@ -253,9 +266,12 @@ int runLookup(const SubcommandArguments& arguments)
         if (isCsv)
             table.emplace(std::get<CsvOptions>(csv));
         bool storeWarned = false;
-        const std::unique_ptr<AnswerStore> store = openStore(storeWarned);
+        QString unavailable;
+        const LookupService* const service = loadService(unavailable);
+        const std::unique_ptr<AnswerStore> store =
+            service ? openStore(*service, storeWarned) : nullptr;
         ProgressLine progress; // erased before any message below
-        MeteredLookup metered(*store, settings, options, storeWarned);
+        MeteredLookup metered(store.get(), settings, options, storeWarned, unavailable);
         LookupBatch batch(settings, metered, *jobs,
                           table ? table->formatter() : formatterOf(parser.isSet(jsonOption)),
                           output, progress);

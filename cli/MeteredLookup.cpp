@@ -1,5 +1,6 @@
 #include "MeteredLookup.h"
 
+#include "LookupAddress.h"
 #include "RetryAfter.h"
 #include "ServiceRefusal.h"
 #include "Settings.h"
@@ -52,17 +53,17 @@ QString refusalMessage(AnswerReader& reader, const ServiceAnswer& answer)
 
 } // namespace
 
-MeteredLookup::MeteredLookup(AnswerStore& store, const Settings& settings, LookupOptions options,
-                             bool storeWarned)
+MeteredLookup::MeteredLookup(AnswerStore* store, const Settings& settings, LookupOptions options,
+                             bool storeWarned, const QString& unavailable)
     : store_(store), service_(ServiceAddress(settings.LookupHost)),
       keyHash_(QString::fromLatin1(
           QCryptographicHash::hash(settings.AccessKey.toUtf8(), QCryptographicHash::Sha256)
               .toHex())),
-      options_(std::move(options)), storeWarned_(storeWarned)
+      options_(std::move(options)), storeWarned_(storeWarned), stopReason_(unavailable)
 {
 }
 
-LookupOutcome MeteredLookup::lookUp(const QString& number, NifLookup& client, const Wait& wait,
+LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client, const Wait& wait,
                                     const Warn& warn)
 {
     // Another run may have kept the answer since the number was queued.
@@ -118,7 +119,7 @@ LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& read
         LookupResult result = reader.read(answer);
         resetRefusals();
         try {
-            store_.keep(service_, number, StoredAnswer{fetched, answer.contentType, answer.body});
+            store_->keep(service_, number, StoredAnswer{fetched, answer.contentType, answer.body});
         } catch (const StoreError& error) {
             storeFailed(error, warn);
         }
@@ -136,11 +137,11 @@ LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& read
 std::optional<LookupOutcome> MeteredLookup::fromStore(const QString& number, AnswerReader& reader,
                                                       const Warn& warn)
 {
-    if (options_.refresh)
+    if (options_.refresh || !store_)
         return std::nullopt;
     std::optional<StoredAnswer> stored;
     try {
-        stored = store_.answer(service_, number);
+        stored = store_->answer(service_, number);
     } catch (const StoreError& error) {
         storeFailed(error, warn);
     }
@@ -172,7 +173,7 @@ std::optional<QString> MeteredLookup::reserveRequest(const Wait& wait, const War
             } else {
                 try {
                     const std::optional<QDateTime> next =
-                        store_.reserveRequest(service_, keyHash_, options_.quota, now);
+                        store_->reserveRequest(service_, keyHash_, options_.quota, now);
                     if (!next)
                         return std::nullopt;
                     if (now.msecsTo(*next) > options_.maxWait.count()) {

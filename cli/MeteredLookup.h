@@ -11,7 +11,7 @@
 #include "AnswerStore.h"
 #include "LookupOptions.h"
 #include "LookupOutcome.h"
-#include "NifLookup.h"
+#include "OnlineLookup.h"
 #include "StoreError.h"
 
 #include <QDateTime>
@@ -29,12 +29,14 @@ public:
     // Shows the user a warning; used once, when the store cannot be written.
     using Warn = std::function<void(const QString& message)>;
 
-    // `storeWarned`: the user was told already that the store is not written.
-    MeteredLookup(AnswerStore& store, const Settings& settings, LookupOptions options,
-                  bool storeWarned);
+    // `storeWarned`: the user was told already that the store is not written. No store:
+    // the lookup module cannot be loaded, `unavailable` says why, and every number fails
+    // with that.
+    MeteredLookup(AnswerStore* store, const Settings& settings, LookupOptions options,
+                  bool storeWarned, const QString& unavailable = {});
 
     // Throws nothing: every failure is a Failed outcome.
-    LookupOutcome lookUp(const QString& number, NifLookup& client, const Wait& wait,
+    LookupOutcome lookUp(const QString& number, OnlineLookup& client, const Wait& wait,
                          const Warn& warn);
 
     // The outcome of a usable stored answer for `number`; nothing without one. Thread-safe
@@ -58,7 +60,7 @@ private:
     void resetRefusals();
     void storeFailed(const StoreError& error, const Warn& warn);
 
-    AnswerStore& store_;
+    AnswerStore* const store_;
     const QString service_;
     const QString keyHash_; // SHA-256 of the access key, hexadecimal
     const LookupOptions options_;

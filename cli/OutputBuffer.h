@@ -19,6 +19,17 @@ public:
         size_ += bytes.size();
     }
 
+    // Room for `size` bytes (a few dozen) at the end of the buffer, which is written out
+    // first when it has less; keep(count) then adds the first `count` of them. For writers
+    // that store whole vectors and keep a part. Throws IoError.
+    char* room(std::size_t size)
+    {
+        if (size > Capacity - size_)
+            flush();
+        return buffer_.get() + size_;
+    }
+    void keep(std::size_t count) { size_ += count; }
+
     // Writes what is buffered; throws IoError when that fails.
     void flush();
 

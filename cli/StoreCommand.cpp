@@ -3,7 +3,8 @@
 #include "AnswerStore.h"
 #include "Diagnostics.h"
 #include "Durations.h"
-#include "NifLookup.h"
+#include "LookupAddress.h"
+#include "LookupModule.h"
 #include "QuotaSetting.h"
 #include "Settings.h"
 #include "StoreError.h"
@@ -98,7 +99,9 @@ int runStore(const SubcommandArguments& arguments)
         return fail(QStringLiteral("--ledger goes with clear"));
 
     try {
-        AnswerStore store(answerStorePath());
+        const std::unique_ptr<AnswerStore> opened =
+            LoadLookupService().openAnswerStore(answerStorePath());
+        AnswerStore& store = *opened;
         if (action == u"stats")
             return printText(statsText(store));
         if (action == u"forget") {
@@ -109,7 +112,8 @@ int runStore(const SubcommandArguments& arguments)
         return printText(parser.isSet(ledgerOption)
                              ? QStringLiteral("Every answer and the request ledger removed\n")
                              : QStringLiteral("Every answer removed\n"));
-    } catch (const StoreError& error) {
+    } catch (const std::exception& error) {
+        // A StoreError, or the lookup module that holds the store cannot be loaded.
         return fail(QString::fromUtf8(error.what()));
     }
 }

@@ -1,12 +1,15 @@
 // Arbitrary bytes as the input of nifcheck-cli: the line reader, with a buffer size taken
 // from the first byte, hands over exactly the lines of a plain split at LF (less a CR
-// before it), long lines in pieces that join up again; and every line can be judged,
-// plain and compact.
+// before it), long lines in pieces that join up again; every line can be judged, plain and
+// compact; and the checker, fast path included, prints for each line what ValidarNIF says.
 #include "CompactNif.h"
 #include "FileDescriptor.h"
+#include "LineChecker.h"
 #include "LineReader.h"
+#include "OutputBuffer.h"
 #include "ValidarNIF.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -35,6 +38,41 @@ std::vector<std::string> plainSplit(std::string_view input)
     return lines;
 }
 
+// A pipe that holds `input`, to be read from the returned end; -1 when it cannot be made.
+int pipeHolding(std::string_view input)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    const FileDescriptor writeEnd(ends[1]);
+    if (write(writeEnd.get(), input.data(), input.size()) != ssize_t(input.size())) {
+        close(ends[0]);
+        return -1;
+    }
+    return ends[0];
+}
+
+// What `nifcheck-cli check` prints for `input`, read with a buffer for lines of up to
+// `longestWholeLine` bytes.
+std::string checkerOutput(std::string_view input, std::size_t longestWholeLine)
+{
+    const FileDescriptor readEnd(pipeHolding(input));
+    const FileDescriptor output(memfd_create("checker output", 0));
+    if (readEnd.get() < 0 || output.get() < 0)
+        __builtin_trap();
+    {
+        OutputBuffer buffer(output.get());
+        LineChecker checker(CheckOptions{}, buffer);
+        LineReader reader(readEnd.get(), "fuzz input", longestWholeLine, [] {});
+        checker.checkLines(reader);
+        buffer.flush();
+    }
+    std::string printed(std::size_t(lseek(output.get(), 0, SEEK_CUR)), '\0');
+    if (pread(output.get(), printed.data(), printed.size(), 0) != ssize_t(printed.size()))
+        __builtin_trap();
+    return printed;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -44,15 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t longestWholeLine = data[0] % 16;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    int ends[2];
-    if (pipe(ends) != 0)
+    const FileDescriptor readEnd(pipeHolding(input));
+    if (readEnd.get() < 0)
         return 0;
-    const FileDescriptor readEnd(ends[0]);
-    {
-        const FileDescriptor writeEnd(ends[1]);
-        if (write(writeEnd.get(), input.data(), input.size()) != ssize_t(input.size()))
-            return 0;
-    }
 
     std::vector<std::string> lines;
     std::string longLine;
@@ -73,7 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     if (lines != plainSplit(input))
         __builtin_trap();
-    for (const std::string& line : lines)
-        (void)(ValidarNIF(line) || isValidCompactNif(line));
+    std::string verdicts;
+    for (const std::string& line : lines) {
+        (void)isValidCompactNif(line);
+        verdicts += line + (ValidarNIF(line) ? "\tvalid\n" : "\tinvalid\n");
+    }
+    // A buffer of 80 bytes and more takes the fast path, at every offset the first byte gives.
+    if (checkerOutput(input, 80 + data[0]) != verdicts)
+        __builtin_trap();
     return 0;
 }

@@ -180,6 +180,38 @@ INSTANTIATE_TEST_SUITE_P(
                    SomeInvalid}),
     [](const testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
 
+// Long runs of lines go through a fast path for lines of nine bytes, 64 bytes at a time:
+// every kind of line, at every offset, still gets the verdict a short input gets.
+TEST(CheckStreamTest, LongRunsOfLinesGetTheVerdictsOfShortOnes)
+{
+    const struct {
+        std::string line;
+        std::string printed;
+    } kinds[] = {
+        {"123456789\n", "123456789\tvalid\n"},         {"123456780\n", "123456780\tinvalid\n"},
+        {"500000000\r\n", "500000000\tvalid\n"},       {"450000001\n", "450000001\tvalid\n"},
+        {"400000002\n", "400000002\tinvalid\n"},       {"12345678a\n", "12345678a\tinvalid\n"},
+        {"/23456789\n", "/23456789\tinvalid\n"},       {":23456789\n", ":23456789\tinvalid\n"},
+        {"1234567890\n", "1234567890\tinvalid\n"},     {"12345678\n", "12345678\tinvalid\n"},
+        {"12345678\xb9\n", "12345678\xb9\tinvalid\n"}, {"\n", "\tinvalid\n"},
+        {"123456789\r\r\n", "123456789\r\tinvalid\n"}, {"12345678\r\n", "12345678\tinvalid\n"},
+    };
+    constexpr std::size_t Kinds = std::size(kinds);
+    std::string input;
+    std::string printed;
+    std::size_t valid = 0;
+    for (std::size_t i = 0; i < 5000; ++i) {
+        const auto& kind = kinds[(i * 5 + i / Kinds) % Kinds]; // every kind after every other
+        input += kind.line;
+        printed += kind.printed;
+        valid += kind.printed.ends_with("\tvalid\n");
+    }
+    EXPECT_EQ(runCli({"check"}, input).out, printed);
+    const std::string counts =
+        "valid\t" + std::to_string(valid) + "\ninvalid\t" + std::to_string(5000 - valid) + "\n";
+    EXPECT_EQ(runCli({"check", "--count"}, input).out, counts);
+}
+
 // --- Numbers as arguments ---
 
 struct ArgumentCase {

@@ -79,6 +79,23 @@ verdicts=$(printf '123456789\r\nPT 500.000.000\n' |
 [[ $("$root/usr/bin/nifcheck-cli" --version) == "nifcheck-cli 1.0.0.0" ]] ||
     fail "the installed nifcheck-cli does not give its version"
 
+# The lookup module sits in the multiarch library folder, carries libcurl, SQLite and
+# QtKeychain in place of the programs, and the installed nifcheck-cli finds it: its lookup
+# of a closed loopback port fails in the HTTP layer, not in the loader.
+module=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/nifcheck/nifcheck-lookup.so
+[[ -f $module ]] || fail "the lookup module is not installed as ${module#"$root"/}"
+for library in libcurl libsqlite3 libqt6keychain; do
+    [[ $(dpkg-deb -f "$deb" Depends) == *$library* ]] || fail "package does not depend on $library"
+    for program in nifcheck nifcheck-cli; do
+        ! readelf -d "$root/usr/bin/$program" | grep -q "$library" ||
+            fail "$program links $library itself"
+    done
+done
+lookup=$(XDG_CONFIG_HOME=$scratch XDG_STATE_HOME=$scratch NIFCHECK_LOOKUP_HOST=127.0.0.1:1 \
+    "$root/usr/bin/nifcheck-cli" lookup 123456789) && fail "a lookup of a closed port succeeded"
+[[ $lookup == $'123456789\tfailed\tREST request failed: '* ]] ||
+    fail "the installed nifcheck-cli did not use the lookup module: $lookup"
+
 # The font links resolve to Tahoma, regular and bold.
 for font in tahoma.ttf:Regular tahomabd.ttf:Bold; do
     link=$root/usr/share/fonts/truetype/nifcheck/${font%%:*}

@@ -171,7 +171,7 @@ TEST_F(WindowTest, ClickShowsTheVerdictAndSetsTheAddress)
         EXPECT_EQ(verdict(), QString::fromUtf16(c.verdict)) << typed.toStdString();
         EXPECT_EQ(window->verdictText(),
                   c.verdict == std::u16string_view(u"Valido") ? u"-1" : u"0");
-        EXPECT_EQ(window->lookupClient().BaseURL(), QString::fromUtf16(c.address));
+        EXPECT_EQ(window->lookupAddress(), QString::fromUtf16(c.address));
     }
 }
 

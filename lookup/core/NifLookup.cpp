@@ -1,16 +1,9 @@
 #include "NifLookup.h"
 
-QString ServiceAddress(const QString& host)
-{
-    for (const QLatin1StringView scheme :
-         {QLatin1StringView("http://"), QLatin1StringView("https://")})
-        if (host.startsWith(scheme, Qt::CaseInsensitive))
-            return host;
-    return QStringLiteral("http://") + host;
-}
+#include "LookupAddress.h"
 
 NifLookup::NifLookup(const QString& host, const QString& accessKey, const HttpSettings& http)
-    : addressPrefix(ServiceAddress(host) + QStringLiteral("/?json=1&q=")), RESTClient(http),
+    : addressPrefix(LookupAddressPrefix(host)), RESTClient(http),
       RESTRequest(RESTClient, RESTResponse, accessKey)
 {
 }

@@ -7,18 +7,14 @@
 // cookie store; use it from one thread at a time, except cancel(), which any thread may
 // call.
 
-#include "AnswerReader.h"
 #include "HttpSettings.h"
 #include "ServiceAnswer.h"
+#include "ServiceAnswerReader.h"
 #include "TRESTClient.h"
 #include "TRESTRequest.h"
 #include "TRESTResponse.h"
 
 #include <QString>
-
-// The scheme and host that requests go to: "http://" + host, or the host as written when
-// it starts with "http://" or "https://" (in any case).
-QString ServiceAddress(const QString& host);
 
 class NifLookup {
 public:
@@ -58,5 +54,5 @@ private:
     TRESTClient RESTClient;
     TRESTResponse RESTResponse;
     TRESTRequest RESTRequest;
-    AnswerReader answerReader;
+    ServiceAnswerReader answerReader;
 };

@@ -4,15 +4,10 @@
 // (key, double quote, colon, double quote) removed, then every closing pair
 // (double quote, comma) removed, each removal in one pass from the left.
 
+#include "DetailExtraction.h"
 #include "DetailPattern.h"
 
 #include <QString>
-
-struct DetailExtraction {
-    QString match;       // the matched stretch, empty when the key does not occur
-    QString afterPrefix; // the match without the prefixes
-    QString detail;      // that text without the closing pairs
-};
 
 // The pattern of the row's key is compiled once and may serve any number of
 // records texts. Never fails: a key that does not occur gives three empty texts.

@@ -2,7 +2,7 @@
 
 #include "AwaitOnWorker.h"
 #include "DetailRows.h"
-#include "NifLookup.h"
+#include "OnlineLookup.h"
 #include "ResponseKeys.h"
 #include "TTrayIcon.h"
 
@@ -42,7 +42,7 @@ void showFailureNotice(TTrayIcon& trayIcon, DetailFieldsView& window)
 
 } // namespace
 
-void ObterDadosOnline(NifLookup& lookup, const QString& number, TTrayIcon& TrayIcon1,
+void ObterDadosOnline(OnlineLookup& lookup, const QString& number, TTrayIcon& TrayIcon1,
                       LookupFields& fields, DetailFieldsView& window)
 {
     try {

@@ -12,8 +12,8 @@
 #include "DetailFieldsView.h"
 #include "LookupFields.h"
 
-class NifLookup;
+class OnlineLookup;
 class TTrayIcon;
 
-void ObterDadosOnline(NifLookup& lookup, const QString& number, TTrayIcon& TrayIcon1,
+void ObterDadosOnline(OnlineLookup& lookup, const QString& number, TTrayIcon& TrayIcon1,
                       LookupFields& fields, DetailFieldsView& window);

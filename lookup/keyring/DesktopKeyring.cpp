@@ -35,7 +35,7 @@ bool runAndWait(QKeychain::Job* job, const std::function<void()>& finished)
 
 } // namespace
 
-bool DesktopKeyring::isPresent()
+bool DesktopKeyring::isPresent() const
 {
     const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     if (!bus)
@@ -47,7 +47,7 @@ bool DesktopKeyring::isPresent()
     return activatable.isValid() && activatable.value().contains(SecretService);
 }
 
-std::optional<QString> DesktopKeyring::readKey()
+std::optional<QString> DesktopKeyring::readKey() const
 {
     if (!isPresent())
         return std::nullopt;
@@ -61,7 +61,7 @@ std::optional<QString> DesktopKeyring::readKey()
     return key;
 }
 
-KeyringStore DesktopKeyring::storeKey(const QString& key)
+KeyringStore DesktopKeyring::storeKey(const QString& key) const
 {
     if (!isPresent())
         return KeyringStore::NoKeyring;

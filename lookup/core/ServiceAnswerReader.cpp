@@ -1,4 +1,4 @@
-#include "AnswerReader.h"
+#include "ServiceAnswerReader.h"
 
 #include "BodyText.h"
 #include "ERESTException.h"
@@ -32,12 +32,12 @@ QString errorMessageOf(const QString& content)
 
 } // namespace
 
-AnswerReader::AnswerReader()
+ServiceAnswerReader::ServiceAnswerReader()
     : patterns_(compilePatterns(std::make_index_sequence<ResponseKeys.size()>()))
 {
 }
 
-LookupResult AnswerReader::read(const ServiceAnswer& answer)
+LookupResult ServiceAnswerReader::read(const ServiceAnswer& answer)
 {
     if (answer.statusCode >= 500)
         throw ERESTException(answer.statusLine);

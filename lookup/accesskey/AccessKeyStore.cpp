@@ -1,5 +1,6 @@
 #include "AccessKeyStore.h"
 
+#include "LookupModule.h"
 #include "Settings.h"
 #include "SettingsFile.h"
 
@@ -7,8 +8,12 @@ QString ReadAccessKey()
 {
     if (std::optional<QString> key = AccessKeyFromEnvironment())
         return *key;
-    if (std::optional<QString> key = DesktopKeyring::readKey())
-        return *key;
+    try {
+        if (std::optional<QString> key = LoadLookupService().keyring().readKey())
+            return *key;
+    } catch (const std::exception&) {
+        // No module: a lookup fails with the loader's reason whatever the key.
+    }
     return ReadSettings().AccessKey;
 }
 
@@ -20,7 +25,7 @@ SavedSettings SaveSettings(const std::optional<QString>& host,
         .lookupHost = host, .accessKey = {}, .removeAccessKey = false, .quota = quota};
     SavedSettings saved;
     if (accessKey) {
-        saved.keyring = DesktopKeyring::storeKey(*accessKey);
+        saved.keyring = LoadLookupService().keyring().storeKey(*accessKey);
         if (saved.keyring == KeyringStore::Stored)
             change.removeAccessKey = true;
         else
@@ -28,4 +33,13 @@ SavedSettings SaveSettings(const std::optional<QString>& host,
     }
     saved.failure = writeSettingsFile(change);
     return saved;
+}
+
+bool KeyringPresent()
+{
+    try {
+        return LoadLookupService().keyring().isPresent();
+    } catch (const std::exception&) {
+        return false;
+    }
 }

@@ -1,4 +1,4 @@
-#include "AnswerStore.h"
+#include "SqliteAnswerStore.h"
 
 #include "StoreError.h"
 
@@ -83,7 +83,7 @@ QDateTime timeOf(qint64 milliseconds)
 } // namespace
 
 // The connection and the statements it keeps prepared.
-struct AnswerStore::Database {
+struct SqliteAnswerStore::Database {
     // A prepared statement, reset after each use.
     class Statement {
     public:
@@ -284,7 +284,7 @@ struct AnswerStore::Database {
     }
 };
 
-AnswerStore::AnswerStore(const QString& path) : path_(path)
+SqliteAnswerStore::SqliteAnswerStore(const QString& path) : path_(path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!makePrivateFolder(folder)) {
@@ -298,23 +298,23 @@ AnswerStore::AnswerStore(const QString& path) : path_(path)
     database_->prepareForUse();
 }
 
-AnswerStore::AnswerStore(QString path, std::unique_ptr<Database> database)
+SqliteAnswerStore::SqliteAnswerStore(QString path, std::unique_ptr<Database> database)
     : path_(std::move(path)), database_(std::move(database))
 {
     database_->prepareSchema();
     database_->prepareForUse();
 }
 
-std::unique_ptr<AnswerStore> AnswerStore::inMemory()
+std::unique_ptr<SqliteAnswerStore> SqliteAnswerStore::inMemory()
 {
     const QString name = QStringLiteral("(memory)");
-    return std::unique_ptr<AnswerStore>(
-        new AnswerStore(name, std::make_unique<Database>(name, ":memory:")));
+    return std::unique_ptr<SqliteAnswerStore>(
+        new SqliteAnswerStore(name, std::make_unique<Database>(name, ":memory:")));
 }
 
-AnswerStore::~AnswerStore() = default;
+SqliteAnswerStore::~SqliteAnswerStore() = default;
 
-std::optional<StoredAnswer> AnswerStore::answer(const QString& service, const QString& number)
+std::optional<StoredAnswer> SqliteAnswerStore::answer(const QString& service, const QString& number)
 {
     const std::lock_guard lock(mutex_);
     Database::Statement& read = *database_->readAnswer;
@@ -326,7 +326,7 @@ std::optional<StoredAnswer> AnswerStore::answer(const QString& service, const QS
     return answer;
 }
 
-void AnswerStore::keep(const QString& service, const QString& number, const StoredAnswer& answer)
+void SqliteAnswerStore::keep(const QString& service, const QString& number, const StoredAnswer& answer)
 {
     const std::lock_guard lock(mutex_);
     database_->writeAnswer->bind(1, service)
@@ -337,7 +337,7 @@ void AnswerStore::keep(const QString& service, const QString& number, const Stor
         .run();
 }
 
-std::optional<QDateTime> AnswerStore::reserveRequest(const QString& service,
+std::optional<QDateTime> SqliteAnswerStore::reserveRequest(const QString& service,
                                                      const QString& keyHash,
                                                      const QList<RequestLimit>& limits,
                                                      const QDateTime& now)
@@ -357,14 +357,14 @@ std::optional<QDateTime> AnswerStore::reserveRequest(const QString& service,
     return std::nullopt;
 }
 
-QDateTime AnswerStore::nextAllowed(const QString& service, const QString& keyHash,
+QDateTime SqliteAnswerStore::nextAllowed(const QString& service, const QString& keyHash,
                                    const QList<RequestLimit>& limits, const QDateTime& now)
 {
     const std::lock_guard lock(mutex_);
     return timeOf(database_->nextAllowed(service, keyHash, limits, millisecondsOf(now)));
 }
 
-StoreStats AnswerStore::stats(const QDateTime& now)
+StoreStats SqliteAnswerStore::stats(const QDateTime& now)
 {
     const std::lock_guard lock(mutex_);
     StoreStats stats;
@@ -394,7 +394,7 @@ StoreStats AnswerStore::stats(const QDateTime& now)
     return stats;
 }
 
-qint64 AnswerStore::forget(const QStringList& numbers)
+qint64 SqliteAnswerStore::forget(const QStringList& numbers)
 {
     const std::lock_guard lock(mutex_);
     Database::Transaction transaction(*database_);
@@ -408,7 +408,7 @@ qint64 AnswerStore::forget(const QStringList& numbers)
     return removed;
 }
 
-void AnswerStore::clear(bool ledgerToo)
+void SqliteAnswerStore::clear(bool ledgerToo)
 {
     const std::lock_guard lock(mutex_);
     Database::Transaction transaction(*database_);

@@ -4,14 +4,17 @@
 // desktop's keyring, else the settings file. Saving puts the key into the keyring when a
 // Secret Service answers and takes it, and removes its line from the settings file; else
 // the key goes into the settings file (private to the user). The host always goes into
-// the settings file. Nothing here shows or logs the key.
+// the settings file. The keyring is reached through the lookup module, which is loaded
+// only when the keyring is needed: a key from the environment, or settings saved without
+// a key, never load it. Nothing here shows or logs the key.
 
-#include "DesktopKeyring.h"
+#include "KeyringStore.h"
 
 #include <QString>
 
 #include <optional>
 
+// A keyring that cannot be reached (no module) gives no key: the file's key, if any.
 QString ReadAccessKey();
 
 struct SavedSettings {
@@ -21,7 +24,13 @@ struct SavedSettings {
     std::optional<QString> failure;
 };
 
-// Saves the settings given; a key is saved as given.
+// Saves the settings given; a key is saved as given. Throws std::runtime_error naming the
+// module's file and the loader's reason, with nothing written, when a key is given and the
+// lookup module cannot be loaded.
 SavedSettings SaveSettings(const std::optional<QString>& host,
                            const std::optional<QString>& accessKey,
                            const std::optional<QString>& quota = std::nullopt);
+
+// Whether a Secret Service is on the session bus; false without the lookup module. Loads
+// the module.
+bool KeyringPresent();

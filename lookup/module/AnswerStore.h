@@ -1,0 +1,45 @@
+#pragma once
+// The answer store and request ledger of nifcheck-cli, as the lookup module gives it
+// (LookupService::openAnswerStore). It keeps the answer of each service address and
+// number, and a ledger of the requests sent, per service address and SHA-256 of the access
+// key (never the key). Every write is committed when the method returns; concurrent
+// processes wait for each other. Thread-safe: the methods take turns. Throws StoreError.
+
+#include "RequestLimit.h"
+#include "StoreStats.h"
+#include "StoredAnswer.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class AnswerStore {
+public:
+    virtual ~AnswerStore() = default;
+
+    virtual std::optional<StoredAnswer> answer(const QString& service, const QString& number) = 0;
+    // Keeps `answer` in place of any other for that number.
+    virtual void keep(const QString& service, const QString& number,
+                      const StoredAnswer& answer) = 0;
+
+    // In one transaction: when one more request at `now` keeps every limit, writes it in
+    // the ledger and returns nothing; else returns the earliest time that one would.
+    virtual std::optional<QDateTime> reserveRequest(const QString& service, const QString& keyHash,
+                                                    const QList<RequestLimit>& limits,
+                                                    const QDateTime& now) = 0;
+    // The earliest time from `now` on at which a request would keep every limit.
+    virtual QDateTime nextAllowed(const QString& service, const QString& keyHash,
+                                  const QList<RequestLimit>& limits, const QDateTime& now) = 0;
+
+    virtual StoreStats stats(const QDateTime& now) = 0;
+    // Removes every answer for these numbers; returns how many were removed.
+    virtual qint64 forget(const QStringList& numbers) = 0;
+    // Removes every answer, and the ledger too when `ledgerToo`.
+    virtual void clear(bool ledgerToo) = 0;
+
+    // The file, or a name for a store in memory.
+    virtual const QString& path() const = 0;
+};

@@ -1,0 +1,9 @@
+#pragma once
+// How storing the access key in the desktop's keyring went.
+
+enum class KeyringStore {
+    Stored,
+    NoKeyring, // no Secret Service on the session bus
+    Refused,   // locked and not unlocked, or access denied
+    NoAnswer,  // no answer within the limit
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The lookup module's entry point: everything that only a lookup needs (libcurl, PCRE2,
+// SQLite, QtKeychain and the rest) lives in the module, which the programs load when they
+// first need it: a lookup, the answer store, the keyring. This header, like every header
+// of the interface, holds only Qt Core and standard types, so the programs build against
+// it without the module's libraries.
+
+#include "AnswerReader.h"
+#include "AnswerStore.h"
+#include "HttpSettings.h"
+#include "Keyring.h"
+#include "OnlineLookup.h"
+
+#include <QString>
+#include <memory>
+
+class LookupService {
+public:
+    virtual ~LookupService() = default;
+
+    // A client for the service at `host` (see LookupAddress). Throws
+    // ERESTException("Error obtaining session handle") when the HTTP layer cannot be
+    // set up. Thread-safe.
+    virtual std::unique_ptr<OnlineLookup>
+    createLookup(const QString& host, const QString& accessKey, const HttpSettings& http) const = 0;
+
+    // A reader of stored answers, by the rules of the lookups' own. Thread-safe.
+    virtual std::unique_ptr<AnswerReader> createReader() const = 0;
+
+    // The answer store in the file at `path`, made (folder 700, file 600) when missing.
+    // Throws StoreError: Unusable for a file that is not such a store (left untouched),
+    // Unwritable when it cannot be made.
+    virtual std::unique_ptr<AnswerStore> openAnswerStore(const QString& path) const = 0;
+    // A store in memory only, for a run whose store file cannot be written.
+    virtual std::unique_ptr<AnswerStore> answerStoreInMemory() const = 0;
+
+    // The desktop's keyring.
+    virtual const Keyring& keyring() const = 0;
+};
+
+// The module exports this one function: the service, which lives as long as the module.
+extern "C" const LookupService* nifcheck_lookup_service();
+inline constexpr char LookupServiceSymbol[] = "nifcheck_lookup_service";

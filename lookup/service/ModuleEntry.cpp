@@ -1,0 +1,45 @@
+// The lookup module's entry point; every other symbol of the module stays hidden.
+#include "CoreLookup.h"
+#include "DesktopKeyring.h"
+#include "LookupService.h"
+#include "ServiceAnswerReader.h"
+#include "SqliteAnswerStore.h"
+
+namespace {
+
+class CoreLookupService : public LookupService {
+public:
+    std::unique_ptr<OnlineLookup> createLookup(const QString& host, const QString& accessKey,
+                                               const HttpSettings& http) const override
+    {
+        return std::make_unique<CoreLookup>(host, accessKey, http);
+    }
+
+    std::unique_ptr<AnswerReader> createReader() const override
+    {
+        return std::make_unique<ServiceAnswerReader>();
+    }
+
+    std::unique_ptr<AnswerStore> openAnswerStore(const QString& path) const override
+    {
+        return std::make_unique<SqliteAnswerStore>(path);
+    }
+
+    std::unique_ptr<AnswerStore> answerStoreInMemory() const override
+    {
+        return SqliteAnswerStore::inMemory();
+    }
+
+    const Keyring& keyring() const override { return desktopKeyring; }
+
+private:
+    DesktopKeyring desktopKeyring;
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const LookupService* nifcheck_lookup_service()
+{
+    static const CoreLookupService service;
+    return &service;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The AnswerStore over one SQLite database: WAL, with a busy time-out so that concurrent
+// processes wait for each other; calls take turns on one connection.
+
+#include "AnswerStore.h"
+
+#include <memory>
+#include <mutex>
+
+class SqliteAnswerStore : public AnswerStore {
+public:
+    // Opens the database at `path`, creating it (mode 600) and its folder (mode 700) when
+    // missing. A file that is not such a database is left untouched.
+    explicit SqliteAnswerStore(const QString& path);
+    // A store in memory only, for a run whose store file cannot be written.
+    static std::unique_ptr<SqliteAnswerStore> inMemory();
+    ~SqliteAnswerStore() override;
+    SqliteAnswerStore(const SqliteAnswerStore&) = delete;
+    SqliteAnswerStore& operator=(const SqliteAnswerStore&) = delete;
+
+    std::optional<StoredAnswer> answer(const QString& service, const QString& number) override;
+    void keep(const QString& service, const QString& number, const StoredAnswer& answer) override;
+    std::optional<QDateTime> reserveRequest(const QString& service, const QString& keyHash,
+                                            const QList<RequestLimit>& limits,
+                                            const QDateTime& now) override;
+    QDateTime nextAllowed(const QString& service, const QString& keyHash,
+                          const QList<RequestLimit>& limits, const QDateTime& now) override;
+    StoreStats stats(const QDateTime& now) override;
+    qint64 forget(const QStringList& numbers) override;
+    void clear(bool ledgerToo) override;
+    const QString& path() const override { return path_; }
+
+private:
+    struct Database;
+    SqliteAnswerStore(QString path, std::unique_ptr<Database> database);
+
+    const QString path_;
+    std::unique_ptr<Database> database_;
+    std::mutex mutex_;
+};
