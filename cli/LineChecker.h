@@ -51,21 +51,28 @@ private:
     // Whole lines, each ending in LF (a CR before it is part of the line end). Lines of
     // nine bytes take a fast path, --compact lines and the rest the general one.
     void checkWholeLines(std::string_view lines);
+    // The fast path for one choice of what is printed, known when compiled: counting alone
+    // then costs no test of the verdict.
+    template <bool ShowInvalid, bool ShowValid>
+    const char* checkWholeLinesShowing(const char* line, const char* end);
+    // Counting alone on a processor with AVX2: two lines judged at a time.
+    const char* countWholeLinesInPairs(const char* line, const char* end);
     void checkLongLinePiece(std::string_view piece, bool endsLine);
     static constexpr std::string_view Verdicts[2] = {"\tinvalid\n", "\tvalid\n"};
     void printVerdict(bool valid) { output_.append(Verdicts[valid]); }
     // As checkLine does, but leaves the counting to the caller: for a line that ends at
-    // `lineFeed` and has 16 bytes readable from its start, without branches on the verdict,
-    // and a line of nine bytes copied in whole 16-byte moves. Inlined into the loop over
-    // line feeds. Returns the verdict.
+    // `lineFeed` and has 16 bytes readable from its start, without branches on the verdict;
+    // a line of up to 16 bytes is copied in whole 16-byte moves, as is its verdict. Inlined
+    // into the loop over line feeds. Returns the verdict.
+    template <bool ShowInvalid, bool ShowValid>
     [[gnu::always_inline]] bool checkLineEndingAt(const char* line, const char* lineFeed)
     {
         const std::size_t length =
             std::size_t(lineFeed - line) - (lineFeed > line && lineFeed[-1] == '\r');
         const bool valid = (length == NifLength) & IsValidNineBytes(line);
-        if (!shown_[valid])
+        if (!(valid ? ShowValid : ShowInvalid))
             return valid;
-        if (length != NifLength) {
+        if (length > 16) {
             output_.append(std::string_view(line, length));
             printVerdict(valid);
             return valid;
@@ -73,13 +80,14 @@ private:
         static constexpr char PaddedVerdicts[2][16] = {"\tinvalid\n", "\tvalid\n"};
         char* const out = output_.room(32);
         std::memcpy(out, line, 16);
-        std::memcpy(out + NifLength, PaddedVerdicts[valid], 16);
-        output_.keep(NifLength + Verdicts[valid].size());
+        std::memcpy(out + length, PaddedVerdicts[valid], 16);
+        output_.keep(length + Verdicts[valid].size());
         return valid;
     }
 
     bool compact_;
     bool countsOnly_;
+    bool countInPairs_;
     bool shown_[2]; // whether invalid, valid lines are printed
     OutputBuffer& output_;
     std::size_t counts_[2] = {0, 0}; // invalid, valid

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 LineReader::LineReader(int fd, std::string name, std::size_t longestWholeLine,
@@ -25,7 +26,8 @@ void LineReader::read()
     }
     beforeRead_();
     for (;;) {
-        const ssize_t count = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
+        const ssize_t count =
+            ::read(fd_, buffer_.get() + end_, std::min(capacity_ - end_, ReadSize));
         if (count > 0) {
             end_ += std::size_t(count);
             return;

@@ -91,6 +91,10 @@ public:
     }
 
 private:
+    // The most that one read(2) asks for: small enough that the bytes are still in the
+    // processor's cache when they are judged, large enough that the calls cost little.
+    static constexpr std::size_t ReadSize = std::size_t(128) << 10;
+
     // Moves the unread bytes to the start of the buffer and reads after them.
     void read();
     // The last `byte` in [from, end), or null.

@@ -1,7 +1,8 @@
 // Arbitrary bytes as the input of nifcheck-cli: the line reader, with a buffer size taken
 // from the first byte, hands over exactly the lines of a plain split at LF (less a CR
 // before it), long lines in pieces that join up again; every line can be judged, plain and
-// compact; and the checker, fast path included, prints for each line what ValidarNIF says.
+// compact; and the checker, fast path included, prints for each line what ValidarNIF says,
+// or counts it, as each report asks.
 #include "CompactNif.h"
 #include "FileDescriptor.h"
 #include "LineChecker.h"
@@ -12,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -52,9 +54,10 @@ int pipeHolding(std::string_view input)
     return ends[0];
 }
 
-// What `nifcheck-cli check` prints for `input`, read with a buffer for lines of up to
-// `longestWholeLine` bytes.
-std::string checkerOutput(std::string_view input, std::size_t longestWholeLine)
+// What `nifcheck-cli check` prints for `input` with `options`, read with a buffer for lines
+// of up to `longestWholeLine` bytes.
+std::string checkerOutput(std::string_view input, const CheckOptions& options,
+                          std::size_t longestWholeLine)
 {
     const FileDescriptor readEnd(pipeHolding(input));
     const FileDescriptor output(memfd_create("checker output", 0));
@@ -62,9 +65,10 @@ std::string checkerOutput(std::string_view input, std::size_t longestWholeLine)
         __builtin_trap();
     {
         OutputBuffer buffer(output.get());
-        LineChecker checker(CheckOptions{}, buffer);
+        LineChecker checker(options, buffer);
         LineReader reader(readEnd.get(), "fuzz input", longestWholeLine, [] {});
         checker.checkLines(reader);
+        checker.finish();
         buffer.flush();
     }
     std::string printed(std::size_t(lseek(output.get(), 0, SEEK_CUR)), '\0');
@@ -105,13 +109,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     if (lines != plainSplit(input))
         __builtin_trap();
+    // What each report prints: every verdict, the valid lines, the invalid ones, the counts.
+    using Report = CheckOptions::Report;
+    const Report report = std::array{Report::Every, Report::OnlyValid, Report::OnlyInvalid,
+                                     Report::Counts}[data[0] / 16 % 4];
     std::string verdicts;
+    std::size_t validCount = 0;
     for (const std::string& line : lines) {
         (void)isValidCompactNif(line);
-        verdicts += line + (ValidarNIF(line) ? "\tvalid\n" : "\tinvalid\n");
+        const bool valid = ValidarNIF(line);
+        validCount += valid;
+        if (report == Report::Every || report == (valid ? Report::OnlyValid : Report::OnlyInvalid))
+            verdicts += line + (valid ? "\tvalid\n" : "\tinvalid\n");
+    }
+    if (report == Report::Counts) {
+        verdicts = "valid\t" + std::to_string(validCount) + "\ninvalid\t" +
+                   std::to_string(lines.size() - validCount) + "\n";
     }
     // A buffer of 80 bytes and more takes the fast path, at every offset the first byte gives.
-    if (checkerOutput(input, 80 + data[0]) != verdicts)
+    CheckOptions options;
+    options.report = report;
+    if (checkerOutput(input, options, 80 + data[0]) != verdicts)
         __builtin_trap();
     return 0;
 }
