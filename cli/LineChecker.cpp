@@ -117,7 +117,7 @@ LineChecker::countWholeLinesInPairs(const char* line, [[maybe_unused]] const cha
         const char* const secondEnd = firstEnd ? nextLineFeed() : nullptr;
         if (!secondEnd)
             break;
-        validCount += std::popcount(ValidNifLinePair(line, firstEnd + 1));
+        validCount += ValidNifLineCount(line, firstEnd + 1);
         ++pairCount;
         line = secondEnd + 1;
     }

@@ -8,10 +8,10 @@
 
 #include <immintrin.h>
 
-// Bit 0: the line at `first`, bit 1: the line at `second`. Each must have 16 readable
-// bytes and end at its first LF.
-[[gnu::target("avx2"), gnu::always_inline]] inline unsigned ValidNifLinePair(const char* first,
-                                                                             const char* second)
+// How many of the lines at `first` and `second` are valid: 0, 1 or 2. Each must have 16
+// readable bytes and end at its first LF.
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned ValidNifLineCount(const char* first,
+                                                                              const char* second)
 {
     const __m256i text = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
@@ -21,17 +21,18 @@
     const __m256i nine = _mm256_set1_epi8(9);
     const __m256i digits = _mm256_cmpeq_epi8(_mm256_max_epu8(values, nine), nine);
 
-    // The weighted sum of the eight digits plus the check digit (weight 1), in every 32-bit
-    // lane of each half: products summed in pairs, then in 32-bit lanes [0-3, 4-7, 8, 0],
-    // then across the lanes. Lane 2 also keeps the check digit alone.
+    // The weighted sum of the eight digits plus the check digit (weight 1), in 32-bit lane
+    // 2 of each half: products summed in pairs (for digits at most 9 * 9 + 9 * 8, so each
+    // 16-bit pair sum fits its low byte), those bytes summed per 64-bit lane [digits 0-7,
+    // check digit], then the two lanes added. Lane 2 of `parts` keeps the check digit alone.
     const auto w = [](unsigned i) { return char(NifWeights[i]); };
     const __m256i weights =
         _mm256_setr_epi8(w(0), w(1), w(2), w(3), w(4), w(5), w(6), w(7), 1, 0, 0, 0, 0, 0, 0, 0,
                          w(0), w(1), w(2), w(3), w(4), w(5), w(6), w(7), 1, 0, 0, 0, 0, 0, 0, 0);
     const __m256i parts =
-        _mm256_madd_epi16(_mm256_maddubs_epi16(values, weights), _mm256_set1_epi16(1));
-    __m256i sum = _mm256_add_epi32(parts, _mm256_shuffle_epi32(parts, _MM_SHUFFLE(2, 3, 0, 1)));
-    sum = _mm256_add_epi32(sum, _mm256_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+        _mm256_sad_epu8(_mm256_maddubs_epi16(values, weights), _mm256_setzero_si256());
+    const __m256i sum =
+        _mm256_add_epi64(parts, _mm256_shuffle_epi32(parts, _MM_SHUFFLE(1, 0, 3, 2)));
 
     // The sum modulo 11, as sum - 11 * (sum * 5958 >> 16): exact for sums of nine digits.
     static_assert(NifRules::Modulus == 11);
@@ -79,7 +80,7 @@
                                               0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0);
     const unsigned mask =
         unsigned(_mm256_movemask_epi8(_mm256_blendv_epi8(nineBytes, lineEnds, byteNine)));
-    constexpr unsigned TenBytes = 0x3ff;
-    return unsigned((mask & TenBytes) == TenBytes) | unsigned((mask >> 16 & TenBytes) == TenBytes)
-                                                         << 1;
+    // A line's ten bits all set: adding 1 to them carries into bit 10 of its 16 only then.
+    const unsigned carries = (mask & 0x03ff03ffu) + 0x00010001u;
+    return (carries >> 10 & 1) + (carries >> 26 & 1);
 }
