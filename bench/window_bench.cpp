@@ -75,6 +75,9 @@ int main(int argc, char* argv[])
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The window of a program that is set up, as it starts day after day: without a host it
+    // would open the settings dialog at once, and that loads the lookup module.
+    setenv("NIFCHECK_LOOKUP_HOST", "127.0.0.1", 1);
     X11Client x11;
     Program baseline{NIFCHECK_BASELINE_WIDGETS, QStringLiteral("Baseline")};
     Program window{NIFCHECK_WINDOW, QStringLiteral("Validar NIF's")};
