@@ -51,6 +51,7 @@ inline constexpr std::array<unsigned char, LargestWeightedSum + 1> CheckDigitTab
 inline bool FollowsNifRules(unsigned first, unsigned second, unsigned weightedSum,
                             unsigned checkDigit)
 {
-    return NifRules::AllowedStartTable[10 * first + second] &
-           (NifRules::CheckDigitTable[weightedSum] == checkDigit);
+    const unsigned allowedStart = NifRules::AllowedStartTable[10 * first + second];
+    const unsigned checkDigitMatches = NifRules::CheckDigitTable[weightedSum] == checkDigit;
+    return (allowedStart & checkDigitMatches) != 0;
 }
