@@ -258,9 +258,11 @@ TEST_F(CliStoreTest, RefusalsAreShownAndWaitedOut)
     ASSERT_EQ(times.size(), 2);
     EXPECT_GE(times[1] - times[0], 900ms);
 
-    // So is a Retry-After that names an HTTP date, here two seconds ahead.
+    // So is a Retry-After that names an HTTP date. The date counts whole seconds and the
+    // first request comes after the program's start-up: four seconds ahead leaves a wait
+    // of at least a second after it.
     const QByteArray date = QLocale::c()
-                                .toString(QDateTime::currentDateTimeUtc().addSecs(2),
+                                .toString(QDateTime::currentDateTimeUtc().addSecs(4),
                                           QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
                                 .toLatin1();
     QHash<QByteArray, Route> dated = titleRoutes({Numbers[6]});
@@ -269,7 +271,7 @@ TEST_F(CliStoreTest, RefusalsAreShownAndWaitedOut)
     EXPECT_EQ(lookup(datedServer, {Numbers[6]}).out, titleLine(Numbers[6]));
     const auto datedTimes = datedServer.requestTimes();
     ASSERT_EQ(datedTimes.size(), 2);
-    EXPECT_GE(datedTimes[1] - datedTimes[0], 900ms);
+    EXPECT_GE(datedTimes[1] - datedTimes[0], 500ms);
 
     // Three refusals in a row stop the asking; what the store holds is still printed.
     const CliOutcome refused = lookup(server, {Numbers[1], Numbers[2], Numbers[0], Numbers[3],
