@@ -183,7 +183,6 @@ TEST(NotificationActionTest, ActionOnlyWhereAnnouncedAndOnlyForItsOwnNotice)
         int invoked = 0;
         TTrayIcon icon(Title, cornerIcon());
         icon.setBalloonAction(QStringLiteral("Configurar"), [&] { ++invoked; });
-        QCoreApplication::processEvents(); // its first pass asks for the capabilities
         ASSERT_TRUE(recorder.waitForDelivery()); // the capabilities have been asked
         showNotice(icon, Notice);
         ASSERT_TRUE(recorder.waitForDelivery());

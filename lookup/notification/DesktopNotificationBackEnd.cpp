@@ -46,14 +46,6 @@ std::optional<QVariant> imageDataHint(const QIcon& icon)
 
 DesktopNotificationBackEnd::DesktopNotificationBackEnd()
 {
-    // The signal's match rule and the question for the capabilities wait for the event
-    // loop: a window made with this back-end is shown without waiting for the bus.
-    QMetaObject::invokeMethod(this, &DesktopNotificationBackEnd::listenToServer,
-                              Qt::QueuedConnection);
-}
-
-void DesktopNotificationBackEnd::listenToServer()
-{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

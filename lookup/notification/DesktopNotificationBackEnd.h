@@ -3,11 +3,11 @@
 // notification sent to org.freedesktop.Notifications on the session bus:
 // named after the icon's tip, with the application icon, the balloon text as
 // its summary, an empty body, and the balloon's action where the notification
-// server announces the "actions" capability (asked without waiting, on the
-// event loop's first pass after the back-end is made, and after each notice).
-// It is sent without waiting for an answer and outlives the icon; the server's
-// ActionInvoked signal for it calls the action. Where a system tray exists, the
-// icon itself is a QSystemTrayIcon; without a tray the add is refused. Without a bus or a
+// server announces the "actions" capability (asked without waiting, when the
+// back-end is made and after each notice). It is sent without waiting for an
+// answer and outlives the icon; the server's ActionInvoked signal for it calls
+// the action. Where a system tray exists, the icon itself
+// is a QSystemTrayIcon; without a tray the add is refused. Without a bus or a
 // notification service the balloon is lost silently.
 
 #include "NotificationBackEnd.h"
@@ -34,8 +34,6 @@ private slots:
     void onActionInvoked(uint id, const QString& actionKey);
 
 private:
-    // Listens for the server's actions and asks for its capabilities.
-    void listenToServer();
     void askForActions();
 
     bool serverHasActions_ = false;
