@@ -96,10 +96,8 @@ int runConfig(const SubcommandArguments& arguments)
         QStringLiteral("Read the access key from standard input, one line."));
     const QCommandLineOption quotaOption(
         QStringLiteral("quota"),
-        QStringLiteral("The access key's quota, that lookup keeps to: a comma list of "
-                       "N/PERIOD, PERIOD one of s, min, h, d, month (30 days), with an "
-                       "optional count (1/min,10/h,100/d,1000/month or 3/10s); empty for "
-                       "none."),
+        QStringLiteral("The access key's quota, that lookup keeps to: %1; empty for none.")
+            .arg(QuotaSyntax),
         QStringLiteral("LIST"));
     parser.addOptions({help, hostOption, keyOption, quotaOption});
 
@@ -122,9 +120,7 @@ int runConfig(const SubcommandArguments& arguments)
     if (parser.isSet(quotaOption)) {
         quota = parser.value(quotaOption).trimmed();
         if (!quota->isEmpty() && !parseQuota(*quota)) {
-            return fail(QStringLiteral("--quota '%1' is not a quota such as "
-                                       "1/min,10/h,100/d,1000/month")
-                            .arg(*quota));
+            return fail(notAQuota(QStringLiteral("--quota"), *quota));
         }
     }
 

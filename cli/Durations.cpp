@@ -80,3 +80,9 @@ std::optional<QList<RequestLimit>> parseQuota(QStringView text)
     }
     return limits;
 }
+
+QString notAQuota(const QString& source, const QString& value)
+{
+    return QStringLiteral("%1 '%2' is not a quota such as 1/min,10/h,100/d,1000/month")
+        .arg(source, value);
+}

@@ -8,6 +8,7 @@
 #include "RequestLimit.h"
 
 #include <QList>
+#include <QString>
 #include <QStringView>
 
 #include <chrono>
@@ -15,3 +16,11 @@
 
 std::optional<std::chrono::milliseconds> parseDuration(QStringView text);
 std::optional<QList<RequestLimit>> parseQuota(QStringView text);
+
+// How a quota is written, for the options' help.
+inline const QString QuotaSyntax = QStringLiteral(
+    "a comma list of N/PERIOD, PERIOD one of s, min, h, d, month (30 days), with an optional "
+    "count (1/min,10/h,100/d,1000/month or 3/10s)");
+
+// The message for `value`, given as `source` (an option or a setting), that is no quota.
+QString notAQuota(const QString& source, const QString& value);

@@ -182,9 +182,8 @@ int runLookup(const SubcommandArguments& arguments)
                        "'not in the local store'."));
     const QCommandLineOption quotaOption(
         QStringLiteral("quota"),
-        QStringLiteral("The access key's quota, in place of the configured one: a comma list "
-                       "of N/PERIOD, PERIOD one of s, min, h, d, month (30 days), with an "
-                       "optional count (1/min,10/h,100/d,1000/month or 3/10s)."),
+        QStringLiteral("The access key's quota, in place of the configured one: %1.")
+            .arg(QuotaSyntax),
         QStringLiteral("LIST"));
     const QCommandLineOption maxWaitOption(
         QStringLiteral("max-wait"),
@@ -243,10 +242,9 @@ int runLookup(const SubcommandArguments& arguments)
     if (!quotaText.trimmed().isEmpty()) {
         const std::optional<QList<RequestLimit>> quota = parseQuota(quotaText);
         if (!quota) {
-            return fail(QStringLiteral("%1 '%2' is not a quota such as 1/min,10/h,100/d,1000/month")
-                            .arg(parser.isSet(quotaOption) ? QStringLiteral("--quota")
-                                                           : QStringLiteral("the setting Quota"),
-                                 quotaText));
+            return fail(notAQuota(parser.isSet(quotaOption) ? QStringLiteral("--quota")
+                                                          : QStringLiteral("the setting Quota"),
+                                  quotaText));
         }
         options.quota = *quota;
     }
