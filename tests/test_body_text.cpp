@@ -46,9 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // a UTF-8 byte-order mark stays
                     TextCase{"application/json; charset=utf-8", "\xef\xbb\xbf{}", u"\ufeff{}"},
                     TextCase{"application/json", "\xef\xbb\xbf{}", u"\ufeff{}"},
-                    // an unknown or quoted name: one character per byte
+                    // a quoted name is read without its quotes
+                    TextCase{"application/json; charset=\"utf-8\"", "Jos\xc3\xa9", u"Jos\u00e9"},
+                    TextCase{"text/plain; charset= \"ISO-8859-1\" ", "\xe9", u"\u00e9"},
+                    // an unknown name, or a quote left open: one character per byte
                     TextCase{"text/plain; charset=x-nowhere", "caf\xc3\xa9", u"caf\u00c3\u00a9"},
-                    TextCase{"text/plain; charset=\"utf-8\"", "caf\xc3\xa9", u"caf\u00c3\u00a9"},
+                    TextCase{"text/plain; charset=\"utf-8", "caf\xc3\xa9", u"caf\u00c3\u00a9"},
+                    TextCase{"text/plain; charset=\"", "caf\xc3\xa9", u"caf\u00c3\u00a9"},
                     TextCase{"text/plain; charset=utf8", "\xc3\xa9", u"\u00c3\u00a9"},
                     TextCase{"text/plain; charset=utf-8x", "\xc3\xa9", u"\u00c3\u00a9"},
                     TextCase{"text/plain; charset=utf\xe9-8", "\xc3\xa9", u"\u00c3\u00a9"},
@@ -78,7 +82,7 @@ TEST_P(ContentTypeTest, SplitsTheCharsetFromTheRest)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ContentTypeTest,
     testing::Values(NameCase{"application/json; charset=utf-8", "utf-8", "application/json"},
-                    NameCase{"text/plain; charset=\"utf-8\"; format=flowed", "\"utf-8\"",
+                    NameCase{"text/plain; charset=\"utf-8\"; format=flowed", "utf-8",
                              "text/plain; format=flowed"},
                     NameCase{"charset=latin1;text/plain", "latin1", "text/plain"},
                     NameCase{"text/plain; charset=a=b", "", "text/plain"},

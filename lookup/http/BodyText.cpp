@@ -59,7 +59,12 @@ QString CharsetName(QStringView contentType)
         if (!isCharsetPiece(piece))
             continue;
         const QList<QStringView> parts = piece.split(u'=');
-        return parts.size() == 2 ? TrimmedOfControls(parts[1]).toString() : QString();
+        if (parts.size() != 2)
+            return {};
+        const QStringView name = TrimmedOfControls(parts[1]);
+        // A quoted name, as HTTP allows it: charset="utf-8".
+        const bool quoted = name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"');
+        return (quoted ? name.sliced(1, name.size() - 2) : name).toString();
     }
     return {};
 }

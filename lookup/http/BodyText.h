@@ -11,7 +11,8 @@
 // The charset name of a Content-Type value: the first ";"-separated piece that,
 // after leading blanks and controls, begins with "charset" decides; it must split at
 // "=" into exactly two parts, and the second, trimmed of blanks and controls, is
-// the name. Quotes stay. Empty when there is no such piece.
+// the name, without the double quotes around it when it is quoted. Empty when there is
+// no such piece.
 QString CharsetName(QStringView contentType);
 
 // The Content-Type value with that deciding charset piece taken out, the other
