@@ -1,4 +1,5 @@
 #include "ApplicationIcon.h"
+#include "InformationOptions.h"
 #include "Settings.h"
 #include "SettingsDialog.h"
 #include "StartUp.h"
@@ -9,6 +10,8 @@
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> exitCode = AnswerInformationOptions(argc, argv))
+        return *exitCode;
     QApplication application(argc, argv);
     application.setWindowIcon(ApplicationIcon());
     // Wayland has no window icons: the desktop shows the icon and name of the desktop

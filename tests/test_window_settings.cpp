@@ -266,6 +266,34 @@ TEST_F(SettingsProcessTest, SettingsOptionExitsWithZeroAfterGuardarAndOneAfterCa
     EXPECT_EQ(program.exitCode(), 1);
 }
 
+// --help and --version print and end without a window, so without a display too.
+TEST(InformationOptions, PrintAndExitWithZeroWithoutADisplay)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    const struct {
+        const char* argument;
+        const char* printedStart;
+    } cases[] = {
+        {"--help", "Usage: nifcheck [--settings]\n"},
+        {"-h", "Usage: nifcheck [--settings]\n"},
+        {"--version", "nifcheck " NIFCHECK_VERSION "\n"},
+        {"-v", "nifcheck " NIFCHECK_VERSION "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(NIFCHECK_EXECUTABLE), {QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(program.waitForFinished(WaitMs));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(program.readAllStandardOutput().startsWith(c.printedStart));
+        EXPECT_EQ(program.readAllStandardError(), "");
+    }
+}
+
 TEST_F(SettingsProcessTest, FirstStartWithoutAHostOpensTheDialogOverTheWindowOnce)
 {
     start({});
