@@ -6,6 +6,7 @@
 #include "LogicalFont.h"
 #include "LookupAddress.h"
 #include "LookupModule.h"
+#include "NumberFieldValidator.h"
 #include "ObterDadosOnline.h"
 #include "SettingsDialog.h"
 #include "ValidarNIF.h"
@@ -47,6 +48,7 @@ TForm2::TForm2(const SettingsInForce& settings, std::unique_ptr<NotificationBack
     setFixedSize(497, 363);
     applyFontsAndColours();
 
+    ui->Edit1->setValidator(new NumberFieldValidator(ui->Edit1));
     connect(ui->Button1, &QPushButton::clicked, this, &TForm2::onButton1Clicked);
     auto* settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     connect(settingsShortcut, &QShortcut::activated, this, &TForm2::openSettings);
@@ -119,8 +121,10 @@ void TForm2::Button1Click()
     address = LookupAddress(settings_.lookupHost(), ui->Edit1->text());
 
     valida = isValidNumber(ui->Edit1->text()) ? QStringLiteral("-1") : QStringLiteral("0");
-    if (valida == u"0")
+    if (valida == u"0") {
         ui->Edit2->setText(QStringLiteral("Invalido"));
+        ShowDetailLabels(*this); // no earlier number's details next to this verdict
+    }
     if (valida == u"-1") {
         ui->Edit2->setText(QStringLiteral("Valido"));
         const BusyCursor busy;

@@ -80,6 +80,8 @@ void LookupBatch::add(const QString& number, QByteArray payload)
             lookup->outcome = std::move(*stored);
             lookup->done = true;
             ++done_;
+            if (lookup->outcome.status == LookupOutcome::Status::Failed)
+                ++failed_; // a kept answer without a record
         } else {
             lookups_.insert(number, lookup);
             queue_.push_back(lookup);

@@ -1,6 +1,7 @@
 #include "MeteredLookup.h"
 
 #include "LookupAddress.h"
+#include "NoRecord.h"
 #include "RetryAfter.h"
 #include "ServiceRefusal.h"
 #include "Settings.h"
@@ -28,7 +29,7 @@ LookupOutcome found(LookupResult result, LookupOutcome::Source source, const QDa
     LookupOutcome outcome;
     outcome.status = LookupOutcome::Status::Ok;
     for (std::size_t row = 0; row < result.details.size(); ++row)
-        outcome.details[row] = std::move(result.details[row].detail);
+        outcome.details[row] = std::move(result.details[row]);
     outcome.source = source;
     outcome.fetched = fetched;
     return outcome;
@@ -115,15 +116,21 @@ LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& read
                                        const ServiceAnswer& answer, const QDateTime& fetched,
                                        const Warn& warn)
 {
-    try {
-        LookupResult result = reader.read(answer);
+    const auto keep = [&] {
         resetRefusals();
         try {
             store_->keep(service_, number, StoredAnswer{fetched, answer.contentType, answer.body});
         } catch (const StoreError& error) {
             storeFailed(error, warn);
         }
+    };
+    try {
+        LookupResult result = reader.read(answer);
+        keep();
         return found(std::move(result), LookupOutcome::Source::Service, fetched);
+    } catch (const NoRecord& none) {
+        keep(); // a number without a record is not asked for again within the maximum age
+        return failed(QString::fromUtf8(none.what()));
     } catch (const ServiceRefusal& refusal) {
         const QString message = QString::fromUtf8(refusal.what());
         countRefusal(message);
@@ -153,6 +160,8 @@ std::optional<LookupOutcome> MeteredLookup::fromStore(const QString& number, Ans
         answer.contentType = stored->contentType;
         answer.body = stored->body;
         return found(reader.read(answer), LookupOutcome::Source::Store, stored->fetched);
+    } catch (const NoRecord& none) {
+        return failed(QString::fromUtf8(none.what()));
     } catch (const std::exception&) {
         return std::nullopt; // asked anew
     }

@@ -51,7 +51,8 @@ private:
     // the wait that the service asked for is over.
     std::optional<LookupOutcome> afterRefusal(AnswerReader& reader, const ServiceAnswer& answer,
                                               const QDateTime& fetched);
-    // The outcome of any other answer, kept in the store when it yields records.
+    // The outcome of any other answer, kept in the store when it yields records or says
+    // that the number has none.
     LookupOutcome outcomeOf(const QString& number, AnswerReader& reader,
                             const ServiceAnswer& answer, const QDateTime& fetched,
                             const Warn& warn);

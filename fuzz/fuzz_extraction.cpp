@@ -1,13 +1,14 @@
-// Arbitrary text as records text: each of the six matches must be what a direct
-// search gives (from the first key followed by a double quote up to the first
-// line-ending character or the end), and the extraction must never fail.
-#include "DetailPattern.h"
-#include "ExtrairDetalhe.h"
+// Arbitrary bytes as the body of an answer, read as the lookup core reads it: the reading
+// either fails with a std::exception (no records, or records that hold nothing) or gives
+// six details, none of which holds a line-ending character.
+// The bytes 0x01 to 0x06 stand for the six keys as member names ("title": and so on), so
+// that members of those names come often.
 #include "ResponseKeys.h"
+#include "ServiceAnswerReader.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <exception>
 
 namespace {
 
@@ -27,52 +28,39 @@ bool endsLine(QChar c)
     }
 }
 
-QStringView directMatch(QStringView text, const QString& key)
+QByteArray bodyFrom(const std::uint8_t* data, std::size_t size)
 {
-    const qsizetype start = text.indexOf(key + u'"');
-    if (start < 0)
-        return {};
-    qsizetype end = start;
-    while (end < text.size() && !endsLine(text[end]))
-        ++end;
-    return text.sliced(start, end - start);
-}
-
-// The first byte chooses how the rest becomes text: UTF-8, or raw UTF-16 code
-// units, which also gives lone surrogates. The characters U+0001 to U+0006 then
-// stand for the six keys, each followed by a double quote, so that the search
-// finds them often.
-QString textFrom(const std::uint8_t* data, std::size_t size)
-{
-    const char* bytes = reinterpret_cast<const char*>(data + 1);
-    const qsizetype count = qsizetype(size - 1);
-    const QString decoded = data[0] & 1 ? QString(reinterpret_cast<const QChar*>(bytes), count / 2)
-                                        : QString::fromUtf8(bytes, count);
-    QString text;
-    for (const QChar c : decoded) {
-        if (c.unicode() >= 1 && c.unicode() <= ResponseKeys.size()) {
-            const std::u16string_view key = ResponseKeys[c.unicode() - 1];
-            text += QStringView(key.data(), qsizetype(key.size()));
-            text += u'"';
+    QByteArray body;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] >= 1 && data[i] <= ResponseKeys.size()) {
+            const std::u16string_view key = ResponseKeys[data[i] - 1];
+            body += '"' + QString::fromUtf16(key.data(), qsizetype(key.size())).toUtf8() + "\":";
         } else {
-            text += c;
+            body += char(data[i]);
         }
     }
-    return text;
+    return body;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
+    static ServiceAnswerReader reader;
+    ServiceAnswer answer;
+    answer.contentType = QStringLiteral("application/json");
+    answer.body = bodyFrom(data, size);
+    LookupResult result;
+    try {
+        result = reader.read(answer);
+    } catch (const std::exception&) {
         return 0;
-    static std::vector<DetailPattern> patterns(ResponseKeys.begin(), ResponseKeys.end());
-    const QString recordsText = textFrom(data, size);
-    for (DetailPattern& pattern : patterns) {
-        const DetailExtraction result = ExtrairDetalhe(recordsText, pattern);
-        if (result.match != directMatch(recordsText, pattern.key()))
-            __builtin_trap();
+    }
+    for (const QString& detail : result.details) {
+        for (const QChar c : detail) {
+            if (endsLine(c))
+                __builtin_trap();
+        }
     }
     return 0;
 }

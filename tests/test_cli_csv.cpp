@@ -292,9 +292,9 @@ TEST_F(CsvLookupTest, RowsComeBackInInputOrderWithTheDetails)
 
     EXPECT_EQ(outcome.status, SomeFailed);
     EXPECT_EQ(outcome.err, "");
-    // Cells with the delimiter, a quote or a line break are quoted.
-    const std::string found = ";ok;Exemplo Teste, Lda;\"Rua Nova 1\"\"\";\xC3\x89vora;;"
-                              "\"phone\"\":123,\";\"website\"\":null\";";
+    // The details as the window shows them; cells with the delimiter, a quote or a line break
+    // would be quoted.
+    const std::string found = ";ok;Exemplo Teste, Lda;Rua Nova 1;\xC3\x89vora;;123;;";
     EXPECT_EQ(outcome.out,
               "\xEF\xBB\xBFNome;NIF;nif_status;nif_title;nif_address;nif_city;nif_email;"
               "nif_phone;nif_website;nif_error\r\n\"Ana; Lda\";123456789" +
@@ -324,7 +324,7 @@ TEST_F(CsvLookupTest, BadTableEndsAfterTheRowsBeforeIt)
     EXPECT_EQ(outcome.out,
               "nif,name,nif_status,nif_title,nif_address,nif_city,nif_email,"
               "nif_phone,nif_website,nif_error\n123456789,a,ok,\"Exemplo Teste, Lda\","
-              "\"Rua Nova 1\"\"\",\xC3\x89vora,,\"phone\"\":123,\",\"website\"\":null\",\n");
+              "Rua Nova 1,\xC3\x89vora,,123,,\n");
 
     outcome = lookup(server, {}, "");
     EXPECT_EQ(outcome.status, AllValid);

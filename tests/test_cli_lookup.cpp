@@ -2,6 +2,7 @@
 // services on 127.0.0.1, with a scratch configuration folder. Whatever happens, the
 // access key is in nothing it prints.
 #include "CliProcess.h"
+#include "DetailAnswers.h"
 #include "ExampleLookup.h"
 #include "LoopbackServer.h"
 #include "RoutedLookupServer.h"
@@ -14,6 +15,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <map>
 #include <optional>
 #include <regex>
 
@@ -42,7 +44,7 @@ std::string okLine(const std::string& number, const QStringList& details)
 
 const std::string ExampleLine = okLine("123456789", ExampleDetails);
 
-// An answer whose records hold only a title. The window shows it with the closing quote.
+// An answer whose records hold only a title.
 Answer titleAnswer(const QByteArray& title)
 {
     return JsonAnswer(R"({"records":{"a":{"title":")" + title + R"("}}})");
@@ -133,6 +135,94 @@ TEST_F(CliLookupTest, FailurePrintsItsOwnMessage)
     }
 }
 
+// The valid number 100000NNC: NN counts up, the check digit C follows.
+std::string validNumber(int n)
+{
+    const std::string number = "100000" + std::to_string(100 + n).substr(1, 2);
+    int sum = 0;
+    for (int i = 0; i < 8; ++i)
+        sum += (number[i] - '0') * (9 - i);
+    const int remainder = sum % 11;
+    return number + char('0' + (remainder < 2 ? 0 : 11 - remainder));
+}
+
+// The JSON lines of `out`, one object per number, keyed by the number.
+std::map<std::string, QJsonObject> objectsByNumber(const std::string& out)
+{
+    std::map<std::string, QJsonObject> objects;
+    for (const QByteArray& line : QByteArray::fromStdString(out).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        objects[object.value("nif").toString().toStdString()] = object;
+    }
+    return objects;
+}
+
+// The same table of answers as the window's test: the lines, the JSON objects and the
+// kept answers show the same six texts.
+TEST_F(CliLookupTest, DetailsAreShownAsTheServiceWroteThemFreshAndKept)
+{
+    const std::vector<DetailAnswer>& cases = DetailAnswers();
+    QList<Answer> answers;
+    std::vector<std::string> numbers;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        answers.append(ServedAnswer(cases[i]));
+        numbers.push_back(validNumber(int(i)));
+    }
+    const LoopbackServer server(answers);
+    const char* const keys[] = {"title", "address", "city", "email", "phone", "website"};
+    for (const char* source : {"service", "store"}) {
+        SCOPED_TRACE(source);
+        std::vector<std::string> arguments = {"--json"};
+        if (source == std::string("store"))
+            arguments.push_back("--offline");
+        arguments.insert(arguments.end(), numbers.begin(), numbers.end());
+        const CliOutcome outcome = lookup(hostOf(server), arguments);
+        EXPECT_EQ(outcome.status, AllFound) << outcome.out;
+        const std::map<std::string, QJsonObject> objects = objectsByNumber(outcome.out);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const QJsonObject object = objects.count(numbers[i]) ? objects.at(numbers[i]) : QJsonObject();
+            EXPECT_EQ(object.value("source").toString(), QLatin1StringView(source));
+            for (int row = 0; row < 6; ++row)
+                EXPECT_EQ(object.value(QLatin1StringView(keys[row])).toString(), cases[i].details[row]);
+        }
+    }
+    std::string expectedLines;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        QStringList escaped = cases[i].details;
+        for (QString& detail : escaped)
+            detail.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t"));
+        expectedLines += okLine(numbers[i], escaped);
+    }
+    std::vector<std::string> arguments = {"--offline"};
+    arguments.insert(arguments.end(), numbers.begin(), numbers.end());
+    EXPECT_EQ(lookup(hostOf(server), arguments).out, expectedLines);
+    EXPECT_EQ(server.requests().size(), cases.size());
+}
+
+TEST_F(CliLookupTest, RecordsThatHoldNothingFailAndAreKept)
+{
+    const std::vector<EmptyRecordsAnswer>& cases = EmptyRecordsAnswers();
+    QList<Answer> answers;
+    std::vector<std::string> numbers;
+    std::string expected;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        answers.append(ServedAnswer(cases[i]));
+        numbers.push_back(validNumber(int(i)));
+        expected += numbers[i] + "\tfailed\t" + NoRecordMessage.toStdString() + '\n';
+    }
+    const LoopbackServer server(answers);
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "asked again" : "asked");
+        const CliOutcome outcome = lookup(hostOf(server), numbers);
+        EXPECT_EQ(outcome.status, SomeFailed);
+        EXPECT_EQ(outcome.out, expected);
+        EXPECT_EQ(server.requests().size(), cases.size()) << "a kept answer costs no request";
+    }
+}
+
 TEST_F(CliLookupTest, InvalidNumbersAreReportedWithoutARequest)
 {
     const LoopbackServer server({});
@@ -207,9 +297,9 @@ TEST_F(CliLookupTest, JobsRunSideBySideAndTheOutputKeepsTheInputOrder)
     const CliOutcome outcome = lookup(hostOf(server), numbers);
 
     EXPECT_EQ(outcome.status, SomeFailed);
-    EXPECT_EQ(outcome.out, ExampleLine + okLine("100000002", {"Second\"", "", "", "", "", ""}) +
+    EXPECT_EQ(outcome.out, ExampleLine + okLine("100000002", {"Second", "", "", "", "", ""}) +
                                "1\tinvalid\n200000004\tfailed\t" + Status503 + "\n" +
-                               okLine("300000006", {"Fourth\"", "", "", "", "", ""}));
+                               okLine("300000006", {"Fourth", "", "", "", "", ""}));
     EXPECT_GE(server.mostAtOnce(), 2);
 
     const RoutedLookupServer oneAtATime({{"123456789", routeTo(ExampleAnswer(), 100ms)},
@@ -224,7 +314,7 @@ TEST_F(CliLookupTest, TextsAreEscapedInTsv)
     const LoopbackServer server({titleAnswer("tab\there, back\\\\slash")});
     EXPECT_EQ(lookup(hostOf(server), {}, "a\tb\\c\rd\n123456789\n").out,
               "a\\tb\\\\c\\rd\tinvalid\n"
-              "123456789\tok\ttab\\there, back\\\\slash\"\t\t\t\t\t\n");
+              "123456789\tok\ttab\\there, back\\\\slash\t\t\t\t\t\n");
     EXPECT_EQ(lookup(hostOf(server), {"line\nbreak"}).out, "line\\nbreak\tinvalid\n");
 }
 

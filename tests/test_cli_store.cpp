@@ -56,7 +56,7 @@ QHash<QByteArray, Route> titleRoutes(const std::vector<std::string>& numbers,
 
 std::string titleLine(const std::string& number)
 {
-    return number + "\tok\tTitle " + number + "\"\t\t\t\t\t\n";
+    return number + "\tok\tTitle " + number + "\t\t\t\t\t\n";
 }
 
 QByteArray refusal(const QByteArray& retryAfter = {})

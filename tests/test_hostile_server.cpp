@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\"website\":\"\xC0\xAF\"}}")},
                     QStringList{"A\ufffd(B\ufffd", "", QStringLiteral("X") + QChar(0) + "Y",
                                 "\ufffd\ufffd\ufffd", "\ufffd\ufffd\ufffd\ufffd",
-                                "\ufffd\ufffd\""}},
+                                "\ufffd\ufffd"}},
         HostileCase{"NulBytesAroundTheJson",
                     {JsonAnswer(QByteArray("\0\0", 2) + ExampleAnswerBody())}},
         HostileCase{"BytesThatAreNoText", {JsonAnswer(QByteArray("\xFF\xFE\x00\xD8\x80", 5))}},

@@ -1,5 +1,6 @@
 // A lookup as the user meets it: the real window, clicked, against a scripted
 // server on 127.0.0.1 and a recorder of desktop notifications on the session bus.
+#include "DetailAnswers.h"
 #include "ExampleLookup.h"
 #include "LoopbackServer.h"
 #include "ModalBox.h"
@@ -116,6 +117,52 @@ TEST_F(LookupWindowTest, EveryFailureShowsTheNoticeAndTheLabels)
     }
 }
 
+TEST_F(LookupWindowTest, DetailsAreShownAsTheServiceWroteThem)
+{
+    QList<Answer> answers;
+    for (const DetailAnswer& c : DetailAnswers())
+        answers.append(ServedAnswer(c));
+    LoopbackServer server(answers);
+    open(server.port());
+    for (const DetailAnswer& c : DetailAnswers()) {
+        SCOPED_TRACE(c.name);
+        validate(QStringLiteral("123456789"));
+        EXPECT_EQ(details(), c.details);
+    }
+    EXPECT_EQ(notices(), QStringList());
+}
+
+TEST_F(LookupWindowTest, RecordsThatHoldNothingShowTheirOwnNoticeAndTheLabels)
+{
+    QList<Answer> answers;
+    for (const EmptyRecordsAnswer& c : EmptyRecordsAnswers())
+        answers.append(ServedAnswer(c));
+    LoopbackServer server(answers + QList<Answer>{ExampleAnswer()});
+    open(server.port());
+    for (const EmptyRecordsAnswer& c : EmptyRecordsAnswers()) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = notices().size();
+        validate(QStringLiteral("123456789"));
+        EXPECT_EQ(verdict(), u"Valido");
+        EXPECT_EQ(details(), Labels);
+        EXPECT_EQ(notices().mid(before), QStringList{NoRecordNotice});
+    }
+    validate(QStringLiteral("123456789"));
+    EXPECT_EQ(details(), ExampleDetails) << "a record after numbers without one";
+}
+
+// A number copied from an invoice is looked up by its nine digits.
+TEST_F(LookupWindowTest, PastedFormattedNumberIsLookedUp)
+{
+    LoopbackServer server({ExampleAnswer()});
+    open(server.port());
+    validate(QStringLiteral("PT 123.456.789"));
+    EXPECT_EQ(verdict(), u"Valido");
+    EXPECT_EQ(details(), ExampleDetails);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests()[0].startsWith("GET /?json=1&q=123456789&key="));
+}
+
 // Large but realistic answers are shown whole: a title longer than a line edit's default
 // limit, and records whose layout is millions of characters long.
 TEST_F(LookupWindowTest, LargeAnswersAreShownWhole)
@@ -128,9 +175,9 @@ TEST_F(LookupWindowTest, LargeAnswersAreShownWhole)
     } cases[] = {
         {"40,000-character title",
          R"({"title":")" + longTitle + R"(","city":"Lisboa"})",
-         {QString::fromLatin1(longTitle), "", "Lisboa\"", "", "", ""}},
-        {"40,000 empty arrays six levels deep",
-         QByteArray(5, '[') + QByteArray("[],").repeated(39'999) + "[]" + QByteArray(5, ']'),
+         {QString::fromLatin1(longTitle), "", "Lisboa", "", "", ""}},
+        {"40,000 empty arrays six levels deep and one number",
+         QByteArray(5, '[') + QByteArray("[],").repeated(39'999) + "[1]" + QByteArray(5, ']'),
          {"", "", "", "", "", ""}},
     };
     for (const auto& c : cases) {
@@ -160,7 +207,7 @@ TEST_F(LookupWindowTest, FailuresAndSuccessesFollowEachOther)
 
     validate(QStringLiteral("123456780"));
     EXPECT_EQ(verdict(), u"Invalido");
-    EXPECT_EQ(details(), ExampleDetails) << "an invalid number keeps the details";
+    EXPECT_EQ(details(), Labels) << "an invalid number shows no earlier number's details";
     EXPECT_EQ(server.requests().size(), 3);
 
     validate(QStringLiteral("123456789"));

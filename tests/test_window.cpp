@@ -122,19 +122,46 @@ TEST_F(WindowTest, TabVisitsEveryFieldButTheVerdictAndWraps)
     }
 }
 
-TEST_F(WindowTest, InputTakesAtMostNineCharactersTypedOrPasted)
+// The field drops blanks, '-', '.', white space at the ends and a leading "PT" (as
+// `check --compact` does), then keeps nine characters.
+TEST_F(WindowTest, InputTakesTheCompactFormOfWhatIsTypedOrPastedUpToNineCharacters)
 {
     open();
     QLineEdit* input = edit("Edit1");
-    QTest::keyClicks(input, "1234567890123");
-    EXPECT_EQ(input->text(), u"123456789");
+    const struct {
+        const char* entered;
+        const char16_t* kept;
+    } cases[] = {
+        {"1234567890123", u"123456789"},
+        {"PT 500.000.000", u"500000000"},
+        {"500 000 000", u"500000000"},
+        {" pt-123 456 789 ", u"123456789"},
+        {"PT 500 000 0001", u"500000000"},
+        {"P", u"P"},
+        {"12 a.b-c", u"12abc"},
+    };
+    for (const auto& c : cases) {
+        input->clear();
+        QTest::keyClicks(input, QString::fromUtf8(c.entered));
+        EXPECT_EQ(input->text(), QStringView(c.kept)) << "typed: " << c.entered;
+    }
 
     QApplication::clipboard()->setText(QStringLiteral("98765432109876"));
     if (QApplication::clipboard()->text() != u"98765432109876")
         GTEST_SKIP() << "no clipboard here (a Wayland compositor without a seat has none)";
-    input->selectAll();
+    for (const auto& c : cases) {
+        QApplication::clipboard()->setText(QString::fromUtf8(c.entered));
+        input->selectAll();
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(input->text(), QStringView(c.kept)) << "pasted: " << c.entered;
+    }
+    // Pasted into the middle, the cursor stays after what was pasted.
+    input->setText(QStringLiteral("1289"));
+    input->setCursorPosition(2);
+    QApplication::clipboard()->setText(QStringLiteral(" 3-4.5 "));
     QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(input->text(), u"987654321");
+    EXPECT_EQ(input->text(), u"1234589");
+    EXPECT_EQ(input->cursorPosition(), 5);
 }
 
 TEST_F(WindowTest, EnterInTheInputDoesNotRunTheCommand)
@@ -162,7 +189,7 @@ TEST_F(WindowTest, ClickShowsTheVerdictAndSetsTheAddress)
         {u"123456789", u"Valido", u"http://lookup.invalid/?json=1&q=123456789"},
         {u"123456780", u"Invalido", u"http://lookup.invalid/?json=1&q=123456780"},
         {u"300000006", u"Valido", u"http://lookup.invalid/?json=1&q=300000006"},
-        {u"12 &#\u00e9x/", u"Invalido", u"http://lookup.invalid/?json=1&q=12 &#\u00e9x"},
+        {u"12 &#\u00e9x/", u"Invalido", u"http://lookup.invalid/?json=1&q=12&#\u00e9x"},
         {u"0x1234567", u"Invalido", u"http://lookup.invalid/?json=1&q=0x1234567"},
     };
     for (const auto& c : cases) {

@@ -2,8 +2,9 @@
 
 #include "BodyText.h"
 #include "ERESTException.h"
+#include "NoRecord.h"
 #include "ReadRootElement.h"
-#include "ResponseKeys.h"
+#include "RecordDetails.h"
 #include "ServiceRefusal.h"
 #include "TJson.h"
 
@@ -11,15 +12,8 @@
 #include <QJsonObject>
 
 #include <stdexcept>
-#include <utility>
 
 namespace {
-
-template <std::size_t... Row>
-std::array<DetailPattern, 6> compilePatterns(std::index_sequence<Row...>)
-{
-    return {DetailPattern(QStringView(ResponseKeys[Row]))...};
-}
 
 // The service's message in an answer {"result":"error","message":"..."}; empty otherwise.
 QString errorMessageOf(const QString& content)
@@ -30,12 +24,16 @@ QString errorMessageOf(const QString& content)
     return answer.value(QLatin1StringView("message")).toString();
 }
 
-} // namespace
-
-ServiceAnswerReader::ServiceAnswerReader()
-    : patterns_(compilePatterns(std::make_index_sequence<ResponseKeys.size()>()))
+// Records hold a record when they are an object or array with some data inside.
+bool holdsRecord(const JsonValue* records)
 {
+    return records &&
+           (records->kind() == JsonValue::Kind::Object ||
+            records->kind() == JsonValue::Kind::Array) &&
+           records->holdsData();
 }
+
+} // namespace
 
 LookupResult ServiceAnswerReader::read(const ServiceAnswer& answer)
 {
@@ -44,14 +42,13 @@ LookupResult ServiceAnswerReader::read(const ServiceAnswer& answer)
     const QString content = BodyText(answer.body, answer.contentType);
     const std::unique_ptr<JsonValue> records =
         ReadRootElement(content, QStringLiteral("records"));
-    if (!records) {
+    if (!holdsRecord(records.get())) {
         if (const QString message = errorMessageOf(content); !message.isEmpty())
             throw ServiceRefusal(message);
-        throw std::runtime_error("The answer holds no records.");
+        if (!records)
+            throw std::runtime_error("The answer holds no records.");
+        throw NoRecord();
     }
-    LookupResult result;
-    result.recordsText = TJson::Format(records.get());
-    for (std::size_t row = 0; row < ResponseKeys.size(); ++row)
-        result.details[row] = ExtrairDetalhe(result.recordsText, patterns_[row]);
-    return result;
+    return LookupResult{.recordsText = TJson::Format(records.get()),
+                        .details = RecordDetails(*records)};
 }

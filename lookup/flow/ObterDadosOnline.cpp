@@ -1,7 +1,8 @@
 #include "ObterDadosOnline.h"
 
 #include "AwaitOnWorker.h"
-#include "DetailRows.h"
+#include "DetailLabels.h"
+#include "NoRecord.h"
 #include "OnlineLookup.h"
 #include "ResponseKeys.h"
 #include "TTrayIcon.h"
@@ -10,53 +11,46 @@
 
 namespace {
 
-static_assert(DetailRows.size() == ResponseKeys.size());
+static_assert(DetailLabels.size() == ResponseKeys.size());
 
 const QString FailureNotice = QStringLiteral("Impossivel de Obter Dados Online!");
+const QString NoRecordNotice = QStringLiteral("Sem registo para este NIF.");
 
-void writeLabels(DetailFieldsView& window)
-{
-    for (std::size_t row = 0; row < DetailRows.size(); ++row)
-        window.setDetailText(row, QString::fromUtf16(DetailRows[row].label));
-}
-
-void keep(LookupResult& result, LookupFields& fields)
-{
-    fields.NomeEmpresa = std::move(result.recordsText);
-    for (std::size_t row = 0; row < DetailRows.size(); ++row) {
-        DetailExtraction& extraction = result.details[row];
-        fields.*DetailRows[row].match = std::move(extraction.match);
-        fields.*DetailRows[row].afterPrefix = std::move(extraction.afterPrefix);
-        fields.*DetailRows[row].detail = std::move(extraction.detail);
-    }
-}
-
-void showFailureNotice(TTrayIcon& trayIcon, DetailFieldsView& window)
+void showFailureNotice(TTrayIcon& trayIcon, DetailFieldsView& window, const QString& notice)
 {
     trayIcon.setVisible(true);
-    trayIcon.setBalloonHint(FailureNotice);
+    trayIcon.setBalloonHint(notice);
     trayIcon.ShowBalloonHint();
     trayIcon.setVisible(false);
-    writeLabels(window);
+    ShowDetailLabels(window);
 }
 
 } // namespace
+
+void ShowDetailLabels(DetailFieldsView& window)
+{
+    for (std::size_t row = 0; row < DetailLabels.size(); ++row)
+        window.setDetailText(row, QString::fromUtf16(DetailLabels[row]));
+}
 
 void ObterDadosOnline(OnlineLookup& lookup, const QString& number, TTrayIcon& TrayIcon1,
                       LookupFields& fields, DetailFieldsView& window)
 {
     try {
-        writeLabels(window);
+        ShowDetailLabels(window);
         window.paintNow();
         std::optional<LookupResult> result = AwaitOnWorker(
             [&lookup, number] { return lookup.lookUp(number); }, [&lookup] { lookup.cancel(); });
         if (!result)
             return; // the application quits: the window shows nothing more
-        keep(*result, fields);
-        for (std::size_t row = 0; row < DetailRows.size(); ++row)
-            window.setDetailText(row, fields.*DetailRows[row].detail);
+        fields.NomeEmpresa = std::move(result->recordsText);
+        fields.details = std::move(result->details);
+        for (std::size_t row = 0; row < fields.details.size(); ++row)
+            window.setDetailText(row, fields.details[row]);
+    } catch (const NoRecord&) {
+        showFailureNotice(TrayIcon1, window, NoRecordNotice);
     } catch (...) {
-        // Every failure alike, whatever its kind; the user sees only the notice.
-        showFailureNotice(TrayIcon1, window);
+        // Every other failure alike, whatever its kind; the user sees only the notice.
+        showFailureNotice(TrayIcon1, window, FailureNotice);
     }
 }

@@ -29,3 +29,27 @@ std::unique_ptr<JsonValue> JsonValue::takeMember(QStringView name) &&
     }
     return nullptr;
 }
+
+bool JsonValue::holdsData(std::size_t at) const
+{
+    const Node& node = nodes_[at];
+    const std::size_t end = at + node.extent();
+    switch (node.kind()) {
+    case Kind::Object:
+        for (std::size_t member = at + 1; member != end; member += 1 + nodes_[member + 1].extent()) {
+            if (holdsData(member + 1))
+                return true;
+        }
+        return false;
+    case Kind::Array:
+        for (std::size_t element = at + 1; element != end; element += nodes_[element].extent()) {
+            if (holdsData(element))
+                return true;
+        }
+        return false;
+    case Kind::Null:
+        return false;
+    default:
+        return true;
+    }
+}

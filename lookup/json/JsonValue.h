@@ -27,6 +27,22 @@ public:
     // QChar or a QStringView run that holds no double quote.
     template <typename Sink> void writeCompact(Sink&& sink) const;
 
+    // A member's value as forEachMember hands it over: its kind and, for a string or a number,
+    // its text (a string decoded, a number as written); the empty text for the other kinds.
+    struct MemberValue {
+        Kind kind;
+        QStringView text;
+    };
+
+    // Calls visit(name, value) for every member of every object in this value, at any depth, in
+    // the order of the text: a member comes before the members inside its value. `name` is the
+    // decoded name, `value` a MemberValue.
+    template <typename Visit> void forEachMember(Visit&& visit) const { visitMembers(0, visit); }
+
+    // Whether a string, a number, true or false stands anywhere in this value, this value itself
+    // included; member names do not count.
+    bool holdsData() const { return holdsData(0); }
+
     // The value of the first member called `name` (exact, with case), taken out of this object;
     // the rest of this value is dropped. nullptr when this is not an object or has no such member.
     std::unique_ptr<JsonValue> takeMember(QStringView name) &&;
@@ -85,6 +101,8 @@ private:
     }
 
     template <typename Sink> std::size_t writeValue(std::size_t at, Sink& sink) const;
+    template <typename Visit> std::size_t visitMembers(std::size_t at, Visit& visit) const;
+    bool holdsData(std::size_t at) const;
     template <typename Sink> void writeString(const Node& node, Sink& sink) const;
 
     QString source_;
@@ -139,6 +157,26 @@ template <typename Sink> std::size_t JsonValue::writeValue(std::size_t at, Sink&
     case Kind::Null:
         sink(QStringView(u"null"));
         break;
+    }
+    return end;
+}
+
+// Visits the members inside the value at node `at`; returns the index of the node after it. As
+// deep as the nesting, which the reader bounds.
+template <typename Visit> std::size_t JsonValue::visitMembers(std::size_t at, Visit& visit) const
+{
+    const Node& node = nodes_[at];
+    const std::size_t end = at + node.extent();
+    if (node.kind() == Kind::Object) {
+        for (std::size_t member = at + 1; member != end;) {
+            const Node& value = nodes_[member + 1];
+            const bool hasText = value.kind() == Kind::String || value.kind() == Kind::Number;
+            visit(text(nodes_[member]), MemberValue{value.kind(), hasText ? text(value) : QStringView()});
+            member = visitMembers(member + 1, visit);
+        }
+    } else if (node.kind() == Kind::Array) {
+        for (std::size_t element = at + 1; element != end;)
+            element = visitMembers(element, visit);
     }
     return end;
 }

@@ -11,8 +11,8 @@ public:
     virtual ~AnswerReader() = default;
 
     // Throws ERESTException with the status line for a status of 500 or above,
-    // ServiceRefusal for an answer without records that carries the service's error
-    // message, and a plain std::runtime_error when the answer holds no records
-    // otherwise.
+    // ServiceRefusal for an answer without a record that carries the service's error
+    // message, NoRecord for records that hold nothing, and a plain std::runtime_error
+    // when the answer holds no records member.
     virtual LookupResult read(const ServiceAnswer& answer) = 0;
 };

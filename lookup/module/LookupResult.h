@@ -1,14 +1,12 @@
 #pragma once
 // What the lookup of one number gives: the records text and the six details.
 
-#include "DetailExtraction.h"
-
 #include <QString>
 #include <array>
 
 struct LookupResult {
     QString recordsText;
-    // The extraction of each detail in the order of ResponseKeys: fiscal name,
-    // address, locality, e-mail, telephone, web site.
-    std::array<DetailExtraction, 6> details;
+    // The detail texts in the order of ResponseKeys: fiscal name, address, locality,
+    // e-mail, telephone, web site.
+    std::array<QString, 6> details;
 };
