@@ -60,6 +60,34 @@ QString inFileText(KeyringStore why)
         .arg(settingsFilePath(), fileReason(why));
 }
 
+const QString InKeyringText =
+    QStringLiteral("A chave de acesso fica no porta-chaves do ambiente de trabalho.");
+
+// Where the key is kept as things are when the dialog opens.
+QString keyPlaceText(AccessKeyPlace place, bool keyringPresent)
+{
+    switch (place) {
+    case AccessKeyPlace::Environment:
+        return QStringLiteral("A chave de acesso em uso vem da variável de ambiente "
+                              "NIFCHECK_ACCESS_KEY, que vale mais do que a que guardar aqui.");
+    case AccessKeyPlace::Keyring:
+        return InKeyringText;
+    case AccessKeyPlace::File:
+        if (keyringPresent) {
+            return QStringLiteral("A chave de acesso está no ficheiro %1, que só a sua conta "
+                                  "pode ler. Ao guardar, vai para o porta-chaves do ambiente "
+                                  "de trabalho, se ele a aceitar.")
+                .arg(settingsFilePath());
+        }
+        break;
+    case AccessKeyPlace::Nowhere:
+        if (keyringPresent)
+            return InKeyringText;
+        break;
+    }
+    return inFileText(KeyringStore::NoKeyring);
+}
+
 template <typename Widget>
 Widget* named(Widget* widget, const QString& name)
 {
@@ -72,7 +100,7 @@ Widget* named(Widget* widget, const QString& name)
 SettingsDialog::SettingsDialog(QWidget* parent)
     : QDialog(parent), host_(named(new QLineEdit(ReadSettings().LookupHost),
                                    QStringLiteral("Servidor"))),
-      accessKey_(named(new QLineEdit(ReadAccessKey()), QStringLiteral("Chave de acesso"))),
+      accessKey_(named(new QLineEdit, QStringLiteral("Chave de acesso"))),
       showKey_(named(new QCheckBox(QStringLiteral("Mostrar")), QStringLiteral("Mostrar"))),
       keyPlace_(new QLabel), message_(new QLabel),
       save_(named(new QPushButton(QStringLiteral("Guardar")), QStringLiteral("Guardar"))),
@@ -86,11 +114,9 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     showKey_->setObjectName(QStringLiteral("showKey"));
     keyPlace_->setObjectName(QStringLiteral("keyPlace"));
     keyPlace_->setWordWrap(true);
-    keyPlace_->setText(keyringExpected_
-                           ? QStringLiteral("A chave de acesso fica no porta-chaves do "
-                                            "ambiente de trabalho.")
-                           : inFileText(KeyringStore::NoKeyring));
-    keyPlace_->setAccessibleName(keyPlace_->text());
+    const AccessKeyInForce inForce = ReadAccessKeyInForce();
+    accessKey_->setText(inForce.key);
+    showKeyPlace(keyPlaceText(inForce.place, keyringExpected_));
     message_->setObjectName(QStringLiteral("message"));
     message_->setWordWrap(true);
     message_->hide();
@@ -128,6 +154,12 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     host_->setFocus();
 }
 
+void SettingsDialog::showKeyPlace(const QString& text)
+{
+    keyPlace_->setText(text);
+    keyPlace_->setAccessibleName(text);
+}
+
 void SettingsDialog::refuse(const QString& message)
 {
     message_->setText(message);
@@ -154,7 +186,12 @@ void SettingsDialog::save()
     }
     if (saved.failure)
         return refuse(QStringLiteral("Não foi possível guardar: %1.").arg(*saved.failure));
-    if (keyringExpected_ && saved.keyring != KeyringStore::Stored)
-        QMessageBox::information(this, windowTitle(), inFileText(saved.keyring));
+    if (saved.keyring == KeyringStore::Stored) {
+        showKeyPlace(InKeyringText);
+    } else {
+        showKeyPlace(inFileText(saved.keyring));
+        if (keyringExpected_)
+            QMessageBox::information(this, windowTitle(), keyPlace_->text());
+    }
     accept();
 }

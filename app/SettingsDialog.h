@@ -1,7 +1,8 @@
 #pragma once
 // The settings dialog "Configurações": the lookup host ("Servidor") and the access key
 // ("Chave de acesso", shown as dots unless "Mostrar" is ticked), a line saying where the
-// key will be kept, and "Guardar" / "Cancelar" (Enter / Escape). It opens with the values
+// key is kept as things stand (the environment, the keyring or the file; after a save, where
+// that save put it), and "Guardar" / "Cancelar" (Enter / Escape). It opens with the values
 // in force. "Guardar" refuses a host that is empty or holds blanks and a key that is not
 // 32 hexadecimal characters once trimmed, with a message in the dialog and nothing
 // written; else it saves (AccessKeyStore: keyring or private file), says so when the key
@@ -23,6 +24,7 @@ public:
 private:
     void save();
     void refuse(const QString& message);
+    void showKeyPlace(const QString& text);
 
     QLineEdit* host_;
     QLineEdit* accessKey_;

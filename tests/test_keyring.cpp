@@ -66,6 +66,13 @@ protected:
         return request.mid(key, request.indexOf(' ', key) - key);
     }
 
+    // The line under the key in a settings dialog opened now.
+    static QString keyPlaceOnOpening()
+    {
+        SettingsDialog dialog;
+        return SettingsDialogDriver(&dialog).keyPlace();
+    }
+
     UserSettingsFolder configuration;
     LoopbackServer server{QList<LoopbackServer::Answer>(4, ExampleAnswer())};
     NotificationRecorder recorder;
@@ -94,6 +101,7 @@ TEST_F(Keyring, GuardarPutsTheKeyInTheKeyringAndTakesItOutOfTheFile)
     EXPECT_EQ(UserSettingsFolder::modeOf(settingsFile()), 0600);
     EXPECT_EQ(ReadAccessKey(), NewKey);
     EXPECT_EQ(keyOfTheNextLookup(), NewKey.toLatin1());
+    EXPECT_EQ(keyPlaceOnOpening(), u"A chave de acesso fica no porta-chaves do ambiente de trabalho.");
 
     qputenv("NIFCHECK_ACCESS_KEY", EnvironmentKey.toLatin1());
     EXPECT_EQ(ReadAccessKey(), EnvironmentKey);
@@ -143,6 +151,10 @@ TEST_F(LockedKeyring, GuardarPutsTheKeyInThePrivateFileAndSaysWhy)
     EXPECT_EQ(UserSettingsFolder::modeOf(settingsFile()), 0600);
     EXPECT_EQ(keyring.storedAccessKey(), std::nullopt);
     EXPECT_EQ(keyOfTheNextLookup(), NewKey.toLatin1());
+    // The key is in the file now, and the line says so.
+    const QString line = keyPlaceOnOpening();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("A chave de acesso está no ficheiro ") + settingsFile()))
+        << line.toStdString();
 }
 
 } // namespace

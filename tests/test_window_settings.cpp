@@ -139,6 +139,24 @@ TEST_F(WindowSettingsTest, GuardarRefusesAMalformedHostOrKeyAndWritesNothing)
 }
 
 // Both the host and the key saved are those of the very next lookup, without a restart.
+// Without a keyring the line names the file and says why, before and after a save.
+TEST_F(WindowSettingsTest, KeyLineSaysTheFileWithoutAKeyring)
+{
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening == 0 ? "no key yet" : "a key saved");
+        SettingsDialog dialog;
+        dialog.show();
+        SettingsDialogDriver driver(&dialog);
+        const QString before = driver.keyPlace();
+        EXPECT_TRUE(before.contains(settingsFile())) << before.toStdString();
+        EXPECT_TRUE(before.contains(u"não há porta-chaves")) << before.toStdString();
+        driver.type(QStringLiteral("lookup.example"), NewKey);
+        ASSERT_TRUE(driver.save()) << driver.message().toStdString();
+        EXPECT_EQ(driver.keyPlace(), before);
+    }
+    EXPECT_EQ(setting("AccessKey"), NewKey);
+}
+
 TEST_F(WindowSettingsTest, SavedSettingsAreInForceFromTheNextLookup)
 {
     LoopbackServer before({ExampleAnswer()});

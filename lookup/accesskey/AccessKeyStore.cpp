@@ -4,17 +4,19 @@
 #include "Settings.h"
 #include "SettingsFile.h"
 
-QString ReadAccessKey()
+AccessKeyInForce ReadAccessKeyInForce()
 {
     if (std::optional<QString> key = AccessKeyFromEnvironment())
-        return *key;
+        return {*key, AccessKeyPlace::Environment};
     try {
         if (std::optional<QString> key = LoadLookupService().keyring().readKey())
-            return *key;
+            return {*key, AccessKeyPlace::Keyring};
     } catch (const std::exception&) {
         // No module: a lookup fails with the loader's reason whatever the key.
     }
-    return ReadSettings().AccessKey;
+    QString key = ReadSettings().AccessKey;
+    const AccessKeyPlace place = key.isEmpty() ? AccessKeyPlace::Nowhere : AccessKeyPlace::File;
+    return {std::move(key), place};
 }
 
 SavedSettings SaveSettings(const std::optional<QString>& host,

@@ -14,8 +14,20 @@
 
 #include <optional>
 
+// Where the access key in force comes from.
+enum class AccessKeyPlace { Environment, Keyring, File, Nowhere };
+
+struct AccessKeyInForce {
+    QString key; // empty when Nowhere
+    AccessKeyPlace place = AccessKeyPlace::Nowhere;
+};
+
 // A keyring that cannot be reached (no module) gives no key: the file's key, if any.
-QString ReadAccessKey();
+AccessKeyInForce ReadAccessKeyInForce();
+inline QString ReadAccessKey()
+{
+    return ReadAccessKeyInForce().key;
+}
 
 struct SavedSettings {
     // Where the key went: KeyringStore::Stored, or why it went to the file instead.

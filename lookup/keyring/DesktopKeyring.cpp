@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusObjectPath>
 #include <QEventLoop>
 #include <QTimer>
 #include <qt6keychain/keychain.h>
@@ -13,6 +15,7 @@ namespace {
 const QString ServiceName = QStringLiteral("nifcheck");
 const QString EntryName = QStringLiteral("AccessKey");
 const QString SecretService = QStringLiteral("org.freedesktop.secrets");
+constexpr int AliasAnswerLimitMs = 5000;
 
 // Runs `job` and waits for its end within the limit; false when the limit came first.
 // `finished` runs only during the wait. The job deletes itself once it has ended, also
@@ -33,6 +36,27 @@ bool runAndWait(QKeychain::Job* job, const std::function<void()>& finished)
     return ended;
 }
 
+// Whether a Secret Service runs on the session bus now.
+bool isRunning(const QDBusConnectionInterface& bus)
+{
+    const QDBusReply<bool> registered = bus.isServiceRegistered(SecretService);
+    return registered.isValid() && registered.value();
+}
+
+// Whether the Secret Service has a default collection to keep keys in. One that the bus
+// started on a session without a desktop has none, and cannot make one without a prompt:
+// that is no keyring rather than one that refused.
+bool hasDefaultCollection()
+{
+    QDBusInterface service(SecretService, QStringLiteral("/org/freedesktop/secrets"),
+                           QStringLiteral("org.freedesktop.Secret.Service"),
+                           QDBusConnection::sessionBus());
+    service.setTimeout(AliasAnswerLimitMs);
+    const QDBusReply<QDBusObjectPath> collection =
+        service.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
+    return collection.isValid() && collection.value().path() != u"/";
+}
+
 } // namespace
 
 bool DesktopKeyring::isPresent() const
@@ -40,8 +64,7 @@ bool DesktopKeyring::isPresent() const
     const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     if (!bus)
         return false;
-    const QDBusReply<bool> registered = bus->isServiceRegistered(SecretService);
-    if (registered.isValid() && registered.value())
+    if (isRunning(*bus))
         return true;
     const QDBusReply<QStringList> activatable = bus->activatableServiceNames();
     return activatable.isValid() && activatable.value().contains(SecretService);
@@ -68,8 +91,12 @@ KeyringStore DesktopKeyring::storeKey(const QString& key) const
     auto* job = new QKeychain::WritePasswordJob(ServiceName);
     job->setKey(EntryName);
     job->setTextData(key);
-    bool stored = false;
-    if (!runAndWait(job, [job, &stored] { stored = job->error() == QKeychain::NoError; }))
+    QKeychain::Error error = QKeychain::OtherError;
+    if (!runAndWait(job, [job, &error] { error = job->error(); }))
         return KeyringStore::NoAnswer;
-    return stored ? KeyringStore::Stored : KeyringStore::Refused;
+    if (error == QKeychain::NoError)
+        return KeyringStore::Stored;
+    if (error == QKeychain::NoBackendAvailable || !hasDefaultCollection())
+        return KeyringStore::NoKeyring;
+    return KeyringStore::Refused;
 }

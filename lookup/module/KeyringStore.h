@@ -3,7 +3,7 @@
 
 enum class KeyringStore {
     Stored,
-    NoKeyring, // no Secret Service on the session bus
+    NoKeyring, // no Secret Service on the session bus, or one without a default collection
     Refused,   // locked and not unlocked, or access denied
     NoAnswer,  // no answer within the limit
 };
