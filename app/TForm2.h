@@ -1,7 +1,9 @@
 #pragma once
 // The program's one window: the number field, the "Validar NIF" button, the
-// verdict field and six read-only detail fields. A click runs the validate
-// command; a failure that escapes it goes to the standard failure report.
+// verdict field and six read-only detail fields. The number field keeps the compact
+// form of what is typed or pasted (NumberFieldValidator). A click runs the validate
+// command; an invalid number puts the detail fields' labels back, and a failure that
+// escapes the command goes to the standard failure report.
 // While a lookup waits the window repaints and answers the desktop, and takes no
 // input until the command has returned; a click that reaches the button meanwhile
 // anyway (an accessibility action) starts nothing.

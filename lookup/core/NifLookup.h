@@ -3,7 +3,7 @@
 // "http://" + host + "/?json=1&q=" + number with the access key as parameter "key"
 // (a host that starts with "http://" or "https://" brings its own scheme), the
 // "records" member of the JSON answer laid out as the records text, and the six
-// details cut out of that text (AnswerReader). One object keeps one connection and one
+// details read from that member (AnswerReader). One object keeps one connection and one
 // cookie store; use it from one thread at a time, except cancel(), which any thread may
 // call.
 

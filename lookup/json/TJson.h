@@ -1,6 +1,7 @@
 #pragma once
 // The records text of a JSON value: its compact form laid out one member per line, with CR LF
-// line ends and two blanks of indentation per open bracket (see JsonLayout).
+// line ends and two blanks of indentation per open bracket (see JsonLayout). The window keeps
+// it as it is; the six details are read from the value itself (RecordDetails), not from it.
 
 #include "JsonValue.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The lookup module's entry point: everything that only a lookup needs (libcurl, PCRE2,
+// The lookup module's entry point: everything that only a lookup needs (libcurl, ICU,
 // SQLite, QtKeychain and the rest) lives in the module, which the programs load when they
 // first need it: a lookup, the answer store, the keyring. This header, like every header
 // of the interface, holds only Qt Core and standard types, so the programs build against
