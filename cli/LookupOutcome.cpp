@@ -1,6 +1,7 @@
 #include "LookupOutcome.h"
 
 #include "ResponseKeys.h"
+#include "UtcTimeText.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ QByteArray jsonLine(const QString& number, const LookupOutcome& outcome)
             appendJsonMember(line, ResponseKeys[row], outcome.details[row]);
         appendJsonMember(line, u"source",
                          outcome.source == LookupOutcome::Source::Store ? u"store" : u"service");
-        appendJsonMember(line, u"fetched", outcome.fetched.toString(Qt::ISODate));
+        appendJsonMember(line, u"fetched", UtcTimeText(outcome.fetched));
     } else if (outcome.status == LookupOutcome::Status::Failed) {
         appendJsonMember(line, u"error", outcome.error);
     }

@@ -4,6 +4,7 @@
 #include "RetryAfter.h"
 #include "ServiceRefusal.h"
 #include "Settings.h"
+#include "UtcTimeText.h"
 
 #include <QCryptographicHash>
 
@@ -32,11 +33,6 @@ LookupOutcome found(LookupResult result, LookupOutcome::Source source, const QDa
     outcome.source = source;
     outcome.fetched = fetched;
     return outcome;
-}
-
-QString timeText(const QDateTime& time)
-{
-    return time.toUTC().toString(Qt::ISODate);
 }
 
 // What a refusal says: the service's own message, else its status line.
@@ -102,7 +98,7 @@ std::optional<LookupOutcome> MeteredLookup::afterRefusal(AnswerReader& reader,
     if (fetched.msecsTo(*retryAt) > options_.maxWait.count()) {
         if (stopReason_.isEmpty()) {
             stopReason_ = QStringLiteral("not asked: the service asks to wait until %1 (%2)")
-                              .arg(timeText(*retryAt), message);
+                              .arg(UtcTimeText(*retryAt), message);
         }
         return failed(message);
     }
@@ -178,7 +174,7 @@ std::optional<QString> MeteredLookup::reserveRequest(const Wait& wait, const War
                         return std::nullopt;
                     if (now.msecsTo(*next) > options_.maxWait.count()) {
                         stopReason_ = QStringLiteral("quota reached; next request allowed at %1")
-                                          .arg(timeText(*next));
+                                          .arg(UtcTimeText(*next));
                         return stopReason_;
                     }
                     until = *next;

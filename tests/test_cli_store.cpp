@@ -409,6 +409,30 @@ TEST_F(CliStoreTest, KeyIsInNoByteOfTheStore)
     EXPECT_GE(files, 1);
 }
 
+TEST_F(CliStoreTest, FarTimesPrintAsTimesAndASemicolonInTheQuotaIsRefused)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    // The next request would be allowed some 82 million years on.
+    const std::string farQuota = "1/1000000000month";
+    const CliOutcome far = lookup(server, {"--quota", farQuota, Numbers[0], Numbers[1]});
+    EXPECT_EQ(far.out, titleLine(Numbers[0]) + Numbers[1] +
+                           "\tfailed\tquota reached; next request allowed at 9999-12-31T23:59:59Z\n");
+    ASSERT_EQ(run(server, {"config", "--quota", farQuota}).status, AllFound);
+    EXPECT_NE(run(server, {"store", "stats"}).out.find("\tnext allowed 9999-12-31T23:59:59Z\n"),
+              std::string::npos);
+
+    // The settings file takes ';' for the start of a comment: this would read as 1/min.
+    QFile settings(home.settingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write("[General]\nQuota=1/min;10/h\n");
+    settings.close();
+    const CliOutcome semicolon = lookup(server, {"--refresh", Numbers[0]});
+    EXPECT_EQ(semicolon.status, Failure);
+    EXPECT_NE(semicolon.err.find("'1/min;10/h'"), std::string::npos) << semicolon.err;
+    EXPECT_NE(semicolon.err.find("with ',', not ';'"), std::string::npos) << semicolon.err;
+    EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[0])), 1);
+}
+
 TEST_F(CliStoreTest, MalformedValuesAreNamed)
 {
     const RoutedLookupServer server(titleRoutes({Numbers[0]}));
