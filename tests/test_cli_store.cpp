@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -407,6 +409,81 @@ TEST_F(CliStoreTest, KeyIsInNoByteOfTheStore)
          it.hasNext(); ++files)
         EXPECT_EQ(fileBytes(it.next()).indexOf(QByteArray::fromStdString(Key)), -1);
     EXPECT_GE(files, 1);
+}
+
+TEST_F(CliStoreTest, LinkInTheStoresPlaceIsRefusedAndNothingIsWritten)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    ASSERT_EQ(lookup(server, {Numbers[0]}).status, AllFound);
+    const QString elsewhere = home.path() + "/elsewhere";
+    for (const char* suffix : {"-wal", ""}) {
+        SCOPED_TRACE(suffix);
+        const QString link = home.storeFile() + suffix;
+        // The file stays as it was; a link in its place points to nothing, and still does.
+        const QByteArray before = *suffix ? fileBytes(home.storeFile()) : QByteArray();
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(elsewhere, link));
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"lookup", Numbers[1]}, {"store", "clear"}}) {
+            const CliOutcome outcome = run(server, arguments);
+            EXPECT_EQ(outcome.status, Failure);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_NE(outcome.err.find(link.toStdString() + " is a symbolic link"), std::string::npos)
+                << outcome.err;
+        }
+        EXPECT_FALSE(QFileInfo::exists(elsewhere));
+        EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[1])), 0);
+        EXPECT_EQ(fileBytes(home.storeFile()), before);
+        QFile::remove(link);
+    }
+}
+
+TEST_F(CliStoreTest, LooseModesOfTheStoreAreMadePrivate)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    ASSERT_EQ(lookup(server, {Numbers[0]}).status, AllFound);
+    const QString folder = QFileInfo(home.storeFile()).absolutePath();
+    const QStringList files = {home.storeFile(), home.storeFile() + "-wal",
+                               home.storeFile() + "-shm"};
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    for (const QString& file : files)
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0) << file.toStdString();
+
+    ASSERT_EQ(lookup(server, {Numbers[1]}).status, AllFound);
+    const auto modeOf = [](const QString& path) {
+        struct stat status {};
+        ::stat(QFile::encodeName(path).constData(), &status);
+        return status.st_mode & 0777;
+    };
+    EXPECT_EQ(modeOf(folder), 0700u);
+    for (const QString& file : files)
+        EXPECT_EQ(modeOf(file), 0600u) << file.toStdString();
+}
+
+TEST_F(CliStoreTest, ForgottenAnswersLeaveNoCopyInTheStoresFiles)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    // Each run writes the answers again: the log holds several copies.
+    for (int run = 0; run < 3; ++run)
+        ASSERT_EQ(lookup(server, {"--refresh", Numbers[0], Numbers[1]}).status, AllFound);
+    const auto filesHolding = [this](const std::string& text) {
+        QStringList holding;
+        for (QDirIterator it(home.statePath(), QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString file = it.next();
+            if (fileBytes(file).contains(QByteArray::fromStdString(text)))
+                holding.append(QFileInfo(file).fileName());
+        }
+        return holding;
+    };
+    ASSERT_FALSE(filesHolding("Title " + Numbers[0]).isEmpty());
+
+    ASSERT_EQ(run(server, {"store", "forget", Numbers[0]}).out, "1 answers removed\n");
+    EXPECT_EQ(filesHolding("Title " + Numbers[0]), QStringList());
+    EXPECT_FALSE(filesHolding("Title " + Numbers[1]).isEmpty());
+
+    ASSERT_EQ(run(server, {"store", "clear"}).status, AllFound);
+    EXPECT_EQ(filesHolding("Title " + Numbers[1]), QStringList());
 }
 
 TEST_F(CliStoreTest, FarTimesPrintAsTimesAndASemicolonInTheQuotaIsRefused)
