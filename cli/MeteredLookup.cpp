@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -114,10 +115,15 @@ LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& read
     try {
         LookupResult result = reader.read(answer);
         resetRefusals();
-        try {
-            store_->keep(service_, number, StoredAnswer{fetched, answer.contentType, answer.body});
-        } catch (const StoreError& error) {
-            storeFailed(error, warn);
+        if (answer.body.size() > LargestKeptAnswer) {
+            largeAnswerNotKept(answer.body.size(), warn);
+        } else {
+            try {
+                store_->keep(service_, number,
+                             StoredAnswer{fetched, answer.contentType, answer.body});
+            } catch (const StoreError& error) {
+                storeFailed(error, warn);
+            }
         }
         return found(std::move(result), LookupOutcome::Source::Service, fetched);
     } catch (const ServiceRefusal& refusal) {
@@ -216,6 +222,19 @@ bool MeteredLookup::countRefusal(const QString& message)
                 .arg(message);
     }
     return !stopReason_.isEmpty();
+}
+
+void MeteredLookup::largeAnswerNotKept(qsizetype size, const Warn& warn)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (std::exchange(largeAnswerWarned_, true))
+            return;
+    }
+    warn(QStringLiteral("an answer of %1 bytes is used but not kept; answers over %2 bytes "
+                        "are not kept in the store")
+             .arg(size)
+             .arg(LargestKeptAnswer));
 }
 
 void MeteredLookup::storeFailed(const StoreError& error, const Warn& warn)

@@ -411,6 +411,31 @@ TEST_F(CliStoreTest, KeyIsInNoByteOfTheStore)
     EXPECT_GE(files, 1);
 }
 
+TEST_F(CliStoreTest, AnswersOverOneMebibyteAreUsedButNotKept)
+{
+    // Answers of 1.5 MiB, most of it in a member beside the records.
+    QHash<QByteArray, Route> routes = titleRoutes({Numbers[2]});
+    const QByteArray padding(3 << 19, 'p');
+    for (const std::string& number : {Numbers[0], Numbers[1]}) {
+        const QByteArray body = titleBody("Title " + number).insert(1, R"("pad":")" + padding + "\",");
+        routes.insert(QByteArray::fromStdString(number), Route{JsonAnswer(body).bytes});
+    }
+    const RoutedLookupServer server(routes);
+
+    const CliOutcome outcome = lookup(server, {Numbers[0], Numbers[1], Numbers[2]});
+    EXPECT_EQ(outcome.status, AllFound);
+    EXPECT_EQ(outcome.out, titleLine(Numbers[0]) + titleLine(Numbers[1]) + titleLine(Numbers[2]));
+    EXPECT_EQ(lines(outcome.err).size(), 1) << outcome.err; // one warning for both
+    EXPECT_NE(outcome.err.find("not kept"), std::string::npos) << outcome.err;
+
+    const CliOutcome offline = lookup(server, {"--offline", Numbers[0], Numbers[2]});
+    EXPECT_EQ(offline.out, Numbers[0] + "\tfailed\tnot in the local store\n" + titleLine(Numbers[2]));
+    qint64 stored = 0;
+    for (const char* suffix : {"", "-wal"})
+        stored += QFileInfo(home.storeFile() + suffix).size();
+    EXPECT_LT(stored, 1 << 20);
+}
+
 TEST_F(CliStoreTest, LinkInTheStoresPlaceIsRefusedAndNothingIsWritten)
 {
     const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
