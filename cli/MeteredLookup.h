@@ -4,8 +4,8 @@
 // is first written in the ledger under the quota, waiting when the next allowed time is
 // within the longest wait; the answer is kept in the store before it is returned, unless it
 // is larger than LargestKeptAnswer (a real record is a few KiB): that one is used, not kept,
-// and the user is told once. The service's refusals (429, 503, or an error answer) are waited out as Retry-After asks
-// when that is within the longest wait. Once the quota or the service's wait is beyond
+// and the user is told once. The service's refusals (429, 503, or an error answer) are
+// waited out as Retry-After asks when that is within the longest wait. Once the quota or the service's wait is beyond
 // the longest wait, or the service has refused three requests in a row, no more requests
 // are sent: every later number that the store cannot answer fails with the reason.
 

@@ -92,8 +92,9 @@ void makePrivateFile(const QString& path, bool create)
         ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file >= 0)
         ::close(file);
-    else if (errno != EEXIST) // made by another run meanwhile
-        throw StoreError(StoreError::Kind::Unwritable, QStringLiteral("cannot create %1").arg(path));
+    else if (errno != EEXIST) // EEXIST: made by another run meanwhile
+        throw StoreError(StoreError::Kind::Unwritable,
+                         QStringLiteral("cannot create %1").arg(path));
 }
 
 qint64 millisecondsOf(const QDateTime& time)
