@@ -41,16 +41,18 @@ LookupResult ServiceAnswerReader::read(const ServiceAnswer& answer)
 {
     if (answer.statusCode >= 500)
         throw ERESTException(answer.statusLine);
-    const QString content = BodyText(answer.body, answer.contentType);
-    const std::unique_ptr<JsonValue> records =
-        ReadRootElement(content, QStringLiteral("records"));
-    if (!records) {
-        if (const QString message = errorMessageOf(content); !message.isEmpty())
-            throw ServiceRefusal(message);
-        throw std::runtime_error("The answer holds no records.");
-    }
     LookupResult result;
-    result.recordsText = TJson::Format(records.get());
+    {
+        const QString content = BodyText(answer.body, answer.contentType);
+        const std::unique_ptr<JsonValue> records =
+            ReadRootElement(content, QStringLiteral("records"));
+        if (!records) {
+            if (const QString message = errorMessageOf(content); !message.isEmpty())
+                throw ServiceRefusal(message);
+            throw std::runtime_error("The answer holds no records.");
+        }
+        result.recordsText = TJson::Format(records.get());
+    } // the answer's text goes before the details are cut out: for a large one, tens of MiB
     for (std::size_t row = 0; row < ResponseKeys.size(); ++row)
         result.details[row] = ExtrairDetalhe(result.recordsText, patterns_[row]);
     return result;
