@@ -2,6 +2,7 @@
 
 #include "CsvCells.h"
 #include "OutputBuffer.h"
+#include "PrintableText.h"
 
 #include <unistd.h>
 
@@ -62,10 +63,10 @@ LookupBatch::LineFormatter CsvLookup::formatter() const
         line += statusName(outcome.status);
         for (const QString& detail : outcome.details) {
             line += delimiter;
-            appendCsvCell(line, detail.toStdString(), delimiter);
+            appendCsvCell(line, addedCellValue(detail), delimiter);
         }
         line += delimiter;
-        appendCsvCell(line, outcome.error.toStdString(), delimiter);
+        appendCsvCell(line, addedCellValue(outcome.error), delimiter);
         line += row.substr(rowSize);
         return bytesOf(line);
     };

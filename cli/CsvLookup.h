@@ -3,8 +3,8 @@
 // by a LookupBatch, and each row is printed back as read, followed by the delimiter and the
 // cells nif_status (ok, invalid or failed), nif_title, nif_address, nif_city, nif_email,
 // nif_phone, nif_website and nif_error, before the row's own line end. The header row gets
-// those names; a byte-order mark is kept. The cells hold the texts of the TSV output before
-// its escaping, quoted only when they hold the delimiter, a quote, CR or LF.
+// those names; a byte-order mark is kept. The cells hold the texts as addedCellValue writes
+// them, quoted only when they hold the delimiter, a quote, CR or LF.
 
 #include "CsvTable.h"
 #include "LookupBatch.h"

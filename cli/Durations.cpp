@@ -83,6 +83,9 @@ std::optional<QList<RequestLimit>> parseQuota(QStringView text)
 
 QString notAQuota(const QString& source, const QString& value)
 {
-    return QStringLiteral("%1 '%2' is not a quota such as 1/min,10/h,100/d,1000/month")
-        .arg(source, value);
+    QString message = QStringLiteral("%1 '%2' is not a quota such as 1/min,10/h,100/d,1000/month")
+                          .arg(source, value);
+    if (value.contains(u';'))
+        message += QStringLiteral("; separate its limits with ',', not ';'");
+    return message;
 }

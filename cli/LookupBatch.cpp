@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -21,6 +22,15 @@ bool isValid(const QString& number)
     return ValidarNIF(std::u16string_view(view.utf16(), std::size_t(view.size())));
 }
 
+// The memory of an outcome's texts.
+qsizetype bytesOf(const LookupOutcome& outcome)
+{
+    qsizetype characters = outcome.error.size();
+    for (const QString& detail : outcome.details)
+        characters += detail.size();
+    return characters * qsizetype(sizeof(QChar));
+}
+
 } // namespace
 
 LookupBatch::LookupBatch(const Settings& settings, MeteredLookup& metered, int jobs,
@@ -30,7 +40,8 @@ LookupBatch::LookupBatch(const Settings& settings, MeteredLookup& metered, int j
 {
     // The clients are made here, one after the other: the first sets up the HTTP library.
     for (int job = 0; job < jobs; ++job)
-        clients_.push_back(CreateOnlineLookup(settings.LookupHost, settings.AccessKey));
+        clients_.push_back(
+            readingBudget_.share(CreateOnlineLookup(settings.LookupHost, settings.AccessKey)));
     try {
         reader_ = LoadLookupService().createReader();
     } catch (const std::exception&) {
@@ -56,7 +67,9 @@ void LookupBatch::add(const QString& number, QByteArray payload)
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] {
-        return (unprinted_.size() < MaxUnprinted && unprintedPayloadBytes_ < MaxUnprintedPayloadBytes) ||
+        return (unprinted_.size() < MaxUnprinted &&
+                unprintedPayloadBytes_ < MaxUnprintedPayloadBytes &&
+                waitingResultBytes_ < MaxWaitingResultBytes) ||
                outputError_;
     });
     throwIfOutputFailed();
@@ -77,11 +90,7 @@ void LookupBatch::add(const QString& number, QByteArray payload)
         auto lookup = std::make_shared<Lookup>(Lookup{number, false, {}});
         ++total_;
         if (stored) {
-            lookup->outcome = std::move(*stored);
-            lookup->done = true;
-            ++done_;
-            if (lookup->outcome.status == LookupOutcome::Status::Failed)
-                ++failed_; // a kept answer without a record
+            complete(*lookup, std::move(*stored));
         } else {
             lookups_.insert(number, lookup);
             queue_.push_back(lookup);
@@ -124,7 +133,7 @@ void LookupBatch::work(OnlineLookup& client)
         std::shared_ptr<Lookup> lookup;
         {
             std::unique_lock lock(mutex_);
-            queued_.wait(lock, [this] { return !queue_.empty() || closing_; });
+            queued_.wait(lock, [this] { return (!queue_.empty() && mayStartNext()) || closing_; });
             if (closing_)
                 return;
             lookup = std::move(queue_.front());
@@ -135,16 +144,34 @@ void LookupBatch::work(OnlineLookup& client)
             [this](const QString& message) { warn(message); });
         {
             const std::lock_guard lock(mutex_);
-            lookup->outcome = std::move(outcome);
-            lookup->done = true;
-            ++done_;
-            if (lookup->outcome.status == LookupOutcome::Status::Failed)
-                ++failed_;
+            complete(*lookup, std::move(outcome));
+            // A large outcome is not held for repeats that may never come.
+            if (lookup->waitingBytes > LargestRepeatedOutcomeBytes)
+                lookups_.remove(lookup->number);
             printReady(true);
             showProgress();
         }
         changed_.notify_all();
     }
+}
+
+bool LookupBatch::mayStartNext() const
+{
+    // Past the bound, the lookup that the output waits for still starts: its line, once
+    // printed, frees the others.
+    return waitingResultBytes_ < MaxWaitingResultBytes ||
+           (!unprinted_.empty() && unprinted_.front().lookup == queue_.front());
+}
+
+void LookupBatch::complete(Lookup& lookup, LookupOutcome outcome)
+{
+    lookup.outcome = std::move(outcome);
+    lookup.done = true;
+    lookup.waitingBytes = bytesOf(lookup.outcome);
+    waitingResultBytes_ += lookup.waitingBytes;
+    ++done_;
+    if (lookup.outcome.status == LookupOutcome::Status::Failed)
+        ++failed_; // kept answers without a record fail too
 }
 
 bool LookupBatch::waitUntil(const QDateTime& until)
@@ -185,6 +212,8 @@ void LookupBatch::printReady(bool flushNow)
             const QByteArray bytes = formatter_(line.number, line.payload, outcome);
             output_.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
             unprintedPayloadBytes_ -= line.payload.size();
+            if (line.lookup)
+                waitingResultBytes_ -= std::exchange(line.lookup->waitingBytes, 0);
             unprinted_.pop_front();
             printed = true;
         }
@@ -200,6 +229,7 @@ void LookupBatch::printReady(bool flushNow)
     if (printed) {
         showProgress();
         changed_.notify_all();
+        queued_.notify_all(); // the outcomes printed make room for more lookups
     }
 }
 

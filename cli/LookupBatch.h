@@ -5,15 +5,20 @@
 // number is printed as soon as it and every line before it are done, so the output keeps
 // the input order and streams, in the form that a LineFormatter gives it. At most
 // MaxUnprinted numbers, and MaxUnprintedPayloadBytes of their payloads, wait to be printed:
-// add() waits for room. MeteredLookup answers each number: add() itself takes a usable
-// answer from the store, the threads ask the service for the others. The outcome of every
-// number asked of the service is kept to answer its repeats; the store answers its own
-// repeats.
+// add() waits for room. The outcomes that wait to be printed are held under
+// MaxWaitingResultBytes: past that, add() waits and no thread starts a lookup other than
+// the one the output waits for. MeteredLookup answers each number: add() itself takes a
+// usable answer from the store, the threads ask the service for the others. The outcome of
+// every number asked of the service is kept to answer its repeats, unless it is larger than
+// LargestRepeatedOutcomeBytes (then a repeat is looked up again); the store answers its own
+// repeats. The threads read the answers into details within a ReadingBudget of
+// MaxReadingBytes.
 
 #include "IoError.h"
 #include "LookupOutcome.h"
 #include "MeteredLookup.h"
 #include "OnlineLookup.h"
+#include "ReadingBudget.h"
 
 #include <QHash>
 #include <QString>
@@ -41,6 +46,13 @@ public:
     // Payloads (table rows of up to 16 MiB each) held for printing stay under this: add()
     // waits for room once they reach it, so a table of long rows is held in bounded memory.
     static constexpr qsizetype MaxUnprintedPayloadBytes = 64 * 1024 * 1024;
+    // Outcomes (their texts) that wait to be printed; answers at the size bound can give
+    // details of many MiB each.
+    static constexpr qsizetype MaxWaitingResultBytes = 32 * 1024 * 1024;
+    static constexpr qsizetype LargestRepeatedOutcomeBytes = 1024 * 1024;
+    // Enough for readings of answers of ordinary size side by side; one at the size bound
+    // (16 MiB) reads alone.
+    static constexpr qsizetype MaxReadingBytes = 192 * 1024 * 1024;
 
     // Throws ERESTException when the HTTP layer cannot be set up.
     LookupBatch(const Settings& settings, MeteredLookup& metered, int jobs,
@@ -66,14 +78,20 @@ private:
         QString number;
         bool done = false;
         LookupOutcome outcome;
+        qsizetype waitingBytes = 0; // the outcome's, from done until its first line is printed
     };
     struct Line {
         QString number;
         QByteArray payload;
-        std::shared_ptr<const Lookup> lookup; // none: an invalid number
+        std::shared_ptr<Lookup> lookup; // none: an invalid number
     };
 
     void work(OnlineLookup& lookup);
+    // Whether a thread may start the lookup at the front of the queue. Called with mutex_
+    // held.
+    bool mayStartNext() const;
+    // Marks `lookup` done with `outcome`, counted as waiting. Called with mutex_ held.
+    void complete(Lookup& lookup, LookupOutcome outcome);
     // Waits until `until` while the progress says so; false when the batch is closing.
     bool waitUntil(const QDateTime& until);
     // Prints a warning on standard error, after erasing the progress.
@@ -99,12 +117,14 @@ private:
     QHash<QString, std::shared_ptr<Lookup>> lookups_; // the numbers looked up, by number
     qsizetype total_ = 0;                             // lookups started
     qsizetype unprintedPayloadBytes_ = 0;
+    qsizetype waitingResultBytes_ = 0;
     qsizetype done_ = 0;
     qsizetype failed_ = 0;
     bool anyInvalid_ = false;
     bool closing_ = false;
     std::optional<IoError> outputError_;
 
+    ReadingBudget readingBudget_{MaxReadingBytes};
     std::vector<std::unique_ptr<OnlineLookup>> clients_;
     std::vector<std::jthread> workers_; // last: they stop before anything above goes
 };

@@ -1,6 +1,8 @@
 #include "LookupOutcome.h"
 
+#include "PrintableText.h"
 #include "ResponseKeys.h"
+#include "UtcTimeText.h"
 
 namespace {
 
@@ -17,46 +19,6 @@ QString statusName(LookupOutcome::Status status)
     return {};
 }
 
-enum class Escaping { Tsv, Json };
-
-// `text` with backslash, TAB, LF and CR written \\, \t, \n and \r; for JSON also the double
-// quote written \" and the other control characters \u00XX.
-void appendEscaped(QString& line, QStringView text, Escaping escaping)
-{
-    const bool json = escaping == Escaping::Json;
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            line += QLatin1StringView("\\\\");
-            break;
-        case u'\t':
-            line += QLatin1StringView("\\t");
-            break;
-        case u'\n':
-            line += QLatin1StringView("\\n");
-            break;
-        case u'\r':
-            line += QLatin1StringView("\\r");
-            break;
-        case u'"':
-            line += json ? QLatin1StringView("\\\"") : QLatin1StringView("\"");
-            break;
-        default:
-            if (json && c.unicode() < 0x20)
-                line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                line += c;
-        }
-    }
-}
-
-void appendJsonString(QString& line, QStringView text)
-{
-    line += u'"';
-    appendEscaped(line, text, Escaping::Json);
-    line += u'"';
-}
-
 void appendJsonMember(QString& line, QStringView name, QStringView value)
 {
     line += u',';
@@ -70,16 +32,16 @@ void appendJsonMember(QString& line, QStringView name, QStringView value)
 QByteArray tsvLine(const QString& number, const LookupOutcome& outcome)
 {
     QString line;
-    appendEscaped(line, number, Escaping::Tsv);
+    appendLineField(line, number);
     line += u'\t' + statusName(outcome.status);
     if (outcome.status == LookupOutcome::Status::Ok) {
         for (const QString& detail : outcome.details) {
             line += u'\t';
-            appendEscaped(line, detail, Escaping::Tsv);
+            appendLineField(line, detail);
         }
     } else if (outcome.status == LookupOutcome::Status::Failed) {
         line += u'\t';
-        appendEscaped(line, outcome.error, Escaping::Tsv);
+        appendLineField(line, outcome.error);
     }
     line += u'\n';
     return line.toUtf8();
@@ -96,7 +58,7 @@ QByteArray jsonLine(const QString& number, const LookupOutcome& outcome)
             appendJsonMember(line, ResponseKeys[row], outcome.details[row]);
         appendJsonMember(line, u"source",
                          outcome.source == LookupOutcome::Source::Store ? u"store" : u"service");
-        appendJsonMember(line, u"fetched", outcome.fetched.toString(Qt::ISODate));
+        appendJsonMember(line, u"fetched", UtcTimeText(outcome.fetched));
     } else if (outcome.status == LookupOutcome::Status::Failed) {
         appendJsonMember(line, u"error", outcome.error);
     }

@@ -1,9 +1,9 @@
 #pragma once
 // What became of one number of `nifcheck-cli lookup`, and its output line: TSV
 // ("NIF<TAB>ok<TAB>" and the six details, "NIF<TAB>invalid", "NIF<TAB>failed<TAB>message",
-// with backslash, TAB, LF and CR written \\, \t, \n, \r) or one JSON object, which for a
-// number found also says where the answer came from and when it arrived. Both in UTF-8,
-// ending in LF.
+// its texts written by appendLineField) or one JSON object, which for a number found also
+// says where the answer came from and when it arrived. Both in UTF-8, ending in LF, and
+// without control characters (see PrintableText).
 
 #include <QByteArray>
 #include <QDateTime>

@@ -5,10 +5,12 @@
 #include "RetryAfter.h"
 #include "ServiceRefusal.h"
 #include "Settings.h"
+#include "UtcTimeText.h"
 
 #include <QCryptographicHash>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -33,11 +35,6 @@ LookupOutcome found(LookupResult result, LookupOutcome::Source source, const QDa
     outcome.source = source;
     outcome.fetched = fetched;
     return outcome;
-}
-
-QString timeText(const QDateTime& time)
-{
-    return time.toUTC().toString(Qt::ISODate);
 }
 
 // What a refusal says: the service's own message, else its status line.
@@ -103,7 +100,7 @@ std::optional<LookupOutcome> MeteredLookup::afterRefusal(AnswerReader& reader,
     if (fetched.msecsTo(*retryAt) > options_.maxWait.count()) {
         if (stopReason_.isEmpty()) {
             stopReason_ = QStringLiteral("not asked: the service asks to wait until %1 (%2)")
-                              .arg(timeText(*retryAt), message);
+                              .arg(UtcTimeText(*retryAt), message);
         }
         return failed(message);
     }
@@ -118,10 +115,15 @@ LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& read
 {
     const auto keep = [&] {
         resetRefusals();
-        try {
-            store_->keep(service_, number, StoredAnswer{fetched, answer.contentType, answer.body});
-        } catch (const StoreError& error) {
-            storeFailed(error, warn);
+        if (answer.body.size() > LargestKeptAnswer) {
+            largeAnswerNotKept(answer.body.size(), warn);
+        } else {
+            try {
+                store_->keep(service_, number,
+                             StoredAnswer{fetched, answer.contentType, answer.body});
+            } catch (const StoreError& error) {
+                storeFailed(error, warn);
+            }
         }
     };
     try {
@@ -187,7 +189,7 @@ std::optional<QString> MeteredLookup::reserveRequest(const Wait& wait, const War
                         return std::nullopt;
                     if (now.msecsTo(*next) > options_.maxWait.count()) {
                         stopReason_ = QStringLiteral("quota reached; next request allowed at %1")
-                                          .arg(timeText(*next));
+                                          .arg(UtcTimeText(*next));
                         return stopReason_;
                     }
                     until = *next;
@@ -229,6 +231,19 @@ bool MeteredLookup::countRefusal(const QString& message)
                 .arg(message);
     }
     return !stopReason_.isEmpty();
+}
+
+void MeteredLookup::largeAnswerNotKept(qsizetype size, const Warn& warn)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (std::exchange(largeAnswerWarned_, true))
+            return;
+    }
+    warn(QStringLiteral("an answer of %1 bytes is used but not kept; answers over %2 bytes "
+                        "are not kept in the store")
+             .arg(size)
+             .arg(LargestKeptAnswer));
 }
 
 void MeteredLookup::storeFailed(const StoreError& error, const Warn& warn)

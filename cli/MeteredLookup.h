@@ -2,9 +2,10 @@
 // The lookup of one number against a metered key, shared by the threads of a run. A
 // stored answer younger than the maximum age is used without a request. Else a request
 // is first written in the ledger under the quota, waiting when the next allowed time is
-// within the longest wait; the answer is kept in the store before it is returned. The
-// service's refusals (429, 503, or an error answer) are waited out as Retry-After asks
-// when that is within the longest wait. Once the quota or the service's wait is beyond
+// within the longest wait; the answer is kept in the store before it is returned, unless it
+// is larger than LargestKeptAnswer (a real record is a few KiB): that one is used, not kept,
+// and the user is told once. The service's refusals (429, 503, or an error answer) are
+// waited out as Retry-After asks when that is within the longest wait. Once the quota or the service's wait is beyond
 // the longest wait, or the service has refused three requests in a row, no more requests
 // are sent: every later number that the store cannot answer fails with the reason.
 
@@ -24,9 +25,12 @@ struct Settings;
 
 class MeteredLookup {
 public:
+    static constexpr qsizetype LargestKeptAnswer = qsizetype(1) << 20;
+
     // Waits until the time given; false when the run is ending and the wait was cut short.
     using Wait = std::function<bool(const QDateTime& until)>;
-    // Shows the user a warning; used once, when the store cannot be written.
+    // Shows the user a warning: once when the store cannot be written, once when an answer is
+    // too large to keep.
     using Warn = std::function<void(const QString& message)>;
 
     // `storeWarned`: the user was told already that the store is not written. No store:
@@ -60,6 +64,7 @@ private:
     bool countRefusal(const QString& message);
     void resetRefusals();
     void storeFailed(const StoreError& error, const Warn& warn);
+    void largeAnswerNotKept(qsizetype size, const Warn& warn);
 
     AnswerStore* const store_;
     const QString service_;
@@ -68,6 +73,7 @@ private:
 
     std::mutex mutex_;
     bool storeWarned_;
+    bool largeAnswerWarned_ = false;
     int refusalsInARow_ = 0;
     QString stopReason_; // once set, no more requests
     QDateTime notBefore_; // a Retry-After that every request waits for

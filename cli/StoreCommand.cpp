@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "StoreError.h"
 #include "StorePath.h"
+#include "UtcTimeText.h"
 
 #include <QCommandLineParser>
 #include <QCryptographicHash>
@@ -18,7 +19,7 @@ namespace {
 
 QString timeText(const std::optional<QDateTime>& time)
 {
-    return time ? time->toString(Qt::ISODate) : QStringLiteral("-");
+    return time ? UtcTimeText(*time) : QStringLiteral("-");
 }
 
 QString statsText(AnswerStore& store)
@@ -50,8 +51,7 @@ QString statsText(AnswerStore& store)
                     .arg(service.lastMonth);
         if (quota && service.service == configuredService) {
             text += QStringLiteral("\tnext allowed %1")
-                        .arg(store.nextAllowed(service.service, keyHash, *quota, now)
-                                 .toString(Qt::ISODate));
+                        .arg(UtcTimeText(store.nextAllowed(service.service, keyHash, *quota, now)));
         }
         text += u'\n';
     }

@@ -8,6 +8,8 @@
 #include "RoutedLookupServer.h"
 #include "ScratchConfigHome.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -314,6 +316,48 @@ TEST_F(CsvLookupTest, RowsComeBackInInputOrderWithTheDetails)
                         {"invalid", "", "", "", "", "", "", ""},
                         ok});
     EXPECT_EQ(server.requestsFor("123456789"), 1);
+}
+
+TEST_F(CsvLookupTest, AddedCellsStartNoFormula)
+{
+    // The service's error message lands whole in nif_error.
+    const struct {
+        std::string message;
+        std::string cell;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")"},
+        {"+1+1", "'+1+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(1)", "'@SUM(1)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "'\r=1"},
+        {"a=b", "a=b"},
+        {"\x1b[2J\xc2\x9b" "1m", "\\x1b[2J\\x9b1m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const QJsonObject refusal{{"result", "error"}, {"message", QString::fromStdString(c.message)}};
+        const RoutedLookupServer server({{"500000000",
+            Route{JsonAnswer(QJsonDocument(refusal).toJson(QJsonDocument::Compact)).bytes}}});
+        const CliOutcome outcome = lookup(server, {}, "nif;name\n500000000;=1+1\n");
+        EXPECT_EQ(outcome.status, SomeFailed);
+        expectRowsReadBack("nif;name\n500000000;=1+1\n", outcome.out, ";",
+                           {{"nif_status", "nif_title", "nif_address", "nif_city", "nif_email",
+                             "nif_phone", "nif_website", "nif_error"},
+                            {"failed", "", "", "", "", "", "", c.cell}});
+    }
+
+    // Details too; the cells read from the table stay as they were.
+    const QJsonObject record{{"title", "=1+1"}, {"city", "@x"}};
+    const RoutedLookupServer server({{"123456789",
+        Route{JsonAnswer(QJsonDocument(QJsonObject{{"records", QJsonObject{{"a", record}}}})
+                             .toJson(QJsonDocument::Compact)).bytes}}});
+    const CliOutcome outcome = lookup(server, {}, "nif,name\n123456789,=1+1\n");
+    const CsvRows rows = pythonCsvRows(outcome.out, ",");
+    ASSERT_EQ(rows.size(), 2) << outcome.out;
+    EXPECT_EQ(rows[1][1], "=1+1");
+    EXPECT_TRUE(rows[1][3].starts_with("'=1+1")) << rows[1][3];
+    EXPECT_TRUE(rows[1][5].starts_with("'@x")) << rows[1][5];
 }
 
 TEST_F(CsvLookupTest, BadTableEndsAfterTheRowsBeforeIt)

@@ -351,6 +351,52 @@ TEST_F(CliLookupTest, JsonLinesReadBackAsTheSameTexts)
     EXPECT_EQ(lines.last(), "");
 }
 
+// No byte of `output` is a control character other than TAB and LF: no C0, DEL, nor C1
+// (U+0080 to U+009F, C2 80 to C2 9F in UTF-8).
+void expectNoControlBytes(const std::string& output)
+{
+    for (std::size_t at = 0; at < output.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(output[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < output.size() &&
+                        static_cast<unsigned char>(output[at + 1]) <= 0x9F &&
+                        static_cast<unsigned char>(output[at + 1]) >= 0x80;
+        EXPECT_FALSE((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F || c1)
+            << "byte " << at << " of " << output;
+    }
+}
+
+TEST_F(CliLookupTest, ControlCharactersOfTheServiceReachNoTerminal)
+{
+    // ESC ] 0 ; ... BEL would set the terminal's title and ESC [ 2 J clear its screen;
+    // U+009B is the one-character ESC [, and DEL and U+0085 are control characters too.
+    const QString title = QStringLiteral("\x1b]0;PWNED\x07\x1b[2J\u009b1m\x7f!");
+    const QString message = title + QStringLiteral("\u0085.");
+    const std::string escaped = R"(\x1b]0;PWNED\x07\x1b[2J\x9b1m\x7f!)";
+    const std::string jsonEscaped = R"(\u001b]0;PWNED\u0007\u001b[2J\u009b1m\u007f!)";
+    const auto compact = [](const QJsonObject& object) {
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    };
+    const RoutedLookupServer server({
+        {"123456789",
+         routeTo(JsonAnswer(compact({{"records", QJsonObject{{"a", QJsonObject{{"title", title}}}}}})))},
+        {"500000000", routeTo(JsonAnswer(compact({{"result", "error"}, {"message", message}})))},
+    });
+
+    const CliOutcome tsv = lookup(hostOf(server), {"123456789", "500000000"});
+    expectNoControlBytes(tsv.out);
+    EXPECT_TRUE(tsv.out.starts_with("123456789\tok\t" + escaped)) << tsv.out;
+    EXPECT_TRUE(tsv.out.ends_with("\n500000000\tfailed\t" + escaped + "\\x85.\n")) << tsv.out;
+
+    // The second run reads the title from the store: escaped all the same.
+    const CliOutcome json = lookup(hostOf(server), {"--json", "123456789", "500000000"});
+    expectNoControlBytes(json.out);
+    const QList<QByteArray> lines = QByteArray::fromStdString(json.out).split('\n');
+    ASSERT_EQ(lines.size(), 3) << json.out;
+    EXPECT_TRUE(lines[0].contains(("\"title\":\"" + jsonEscaped).c_str())) << json.out;
+    EXPECT_TRUE(QJsonDocument::fromJson(lines[0])["title"].toString().startsWith(title));
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1])["error"].toString(), message);
+}
+
 TEST_F(CliLookupTest, OverlongLineIsInvalidAndShownByItsStart)
 {
     const LoopbackServer server({ExampleAnswer()});

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -407,6 +409,130 @@ TEST_F(CliStoreTest, KeyIsInNoByteOfTheStore)
          it.hasNext(); ++files)
         EXPECT_EQ(fileBytes(it.next()).indexOf(QByteArray::fromStdString(Key)), -1);
     EXPECT_GE(files, 1);
+}
+
+TEST_F(CliStoreTest, AnswersOverOneMebibyteAreUsedButNotKept)
+{
+    // Answers of 1.5 MiB, most of it in a member beside the records.
+    QHash<QByteArray, Route> routes = titleRoutes({Numbers[2]});
+    const QByteArray padding(3 << 19, 'p');
+    for (const std::string& number : {Numbers[0], Numbers[1]}) {
+        const QByteArray body = titleBody("Title " + number).insert(1, R"("pad":")" + padding + "\",");
+        routes.insert(QByteArray::fromStdString(number), Route{JsonAnswer(body).bytes});
+    }
+    const RoutedLookupServer server(routes);
+
+    const CliOutcome outcome = lookup(server, {Numbers[0], Numbers[1], Numbers[2]});
+    EXPECT_EQ(outcome.status, AllFound);
+    EXPECT_EQ(outcome.out, titleLine(Numbers[0]) + titleLine(Numbers[1]) + titleLine(Numbers[2]));
+    EXPECT_EQ(lines(outcome.err).size(), 1) << outcome.err; // one warning for both
+    EXPECT_NE(outcome.err.find("not kept"), std::string::npos) << outcome.err;
+
+    const CliOutcome offline = lookup(server, {"--offline", Numbers[0], Numbers[2]});
+    EXPECT_EQ(offline.out, Numbers[0] + "\tfailed\tnot in the local store\n" + titleLine(Numbers[2]));
+    qint64 stored = 0;
+    for (const char* suffix : {"", "-wal"})
+        stored += QFileInfo(home.storeFile() + suffix).size();
+    EXPECT_LT(stored, 1 << 20);
+}
+
+TEST_F(CliStoreTest, LinkInTheStoresPlaceIsRefusedAndNothingIsWritten)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    ASSERT_EQ(lookup(server, {Numbers[0]}).status, AllFound);
+    const QString elsewhere = home.path() + "/elsewhere";
+    for (const char* suffix : {"-wal", ""}) {
+        SCOPED_TRACE(suffix);
+        const QString link = home.storeFile() + suffix;
+        // The file stays as it was; a link in its place points to nothing, and still does.
+        const QByteArray before = *suffix ? fileBytes(home.storeFile()) : QByteArray();
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(elsewhere, link));
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"lookup", Numbers[1]}, {"store", "clear"}}) {
+            const CliOutcome outcome = run(server, arguments);
+            EXPECT_EQ(outcome.status, Failure);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_NE(outcome.err.find(link.toStdString() + " is a symbolic link"), std::string::npos)
+                << outcome.err;
+        }
+        EXPECT_FALSE(QFileInfo::exists(elsewhere));
+        EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[1])), 0);
+        EXPECT_EQ(fileBytes(home.storeFile()), before);
+        QFile::remove(link);
+    }
+}
+
+TEST_F(CliStoreTest, LooseModesOfTheStoreAreMadePrivate)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    ASSERT_EQ(lookup(server, {Numbers[0]}).status, AllFound);
+    const QString folder = QFileInfo(home.storeFile()).absolutePath();
+    const QStringList files = {home.storeFile(), home.storeFile() + "-wal",
+                               home.storeFile() + "-shm"};
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    for (const QString& file : files)
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0) << file.toStdString();
+
+    ASSERT_EQ(lookup(server, {Numbers[1]}).status, AllFound);
+    const auto modeOf = [](const QString& path) {
+        struct stat status {};
+        ::stat(QFile::encodeName(path).constData(), &status);
+        return status.st_mode & 0777;
+    };
+    EXPECT_EQ(modeOf(folder), 0700u);
+    for (const QString& file : files)
+        EXPECT_EQ(modeOf(file), 0600u) << file.toStdString();
+}
+
+TEST_F(CliStoreTest, ForgottenAnswersLeaveNoCopyInTheStoresFiles)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    // Each run writes the answers again: the log holds several copies.
+    for (int run = 0; run < 3; ++run)
+        ASSERT_EQ(lookup(server, {"--refresh", Numbers[0], Numbers[1]}).status, AllFound);
+    const auto filesHolding = [this](const std::string& text) {
+        QStringList holding;
+        for (QDirIterator it(home.statePath(), QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString file = it.next();
+            if (fileBytes(file).contains(QByteArray::fromStdString(text)))
+                holding.append(QFileInfo(file).fileName());
+        }
+        return holding;
+    };
+    ASSERT_FALSE(filesHolding("Title " + Numbers[0]).isEmpty());
+
+    ASSERT_EQ(run(server, {"store", "forget", Numbers[0]}).out, "1 answers removed\n");
+    EXPECT_EQ(filesHolding("Title " + Numbers[0]), QStringList());
+    EXPECT_FALSE(filesHolding("Title " + Numbers[1]).isEmpty());
+
+    ASSERT_EQ(run(server, {"store", "clear"}).status, AllFound);
+    EXPECT_EQ(filesHolding("Title " + Numbers[1]), QStringList());
+}
+
+TEST_F(CliStoreTest, FarTimesPrintAsTimesAndASemicolonInTheQuotaIsRefused)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    // The next request would be allowed some 82 million years on.
+    const std::string farQuota = "1/1000000000month";
+    const CliOutcome far = lookup(server, {"--quota", farQuota, Numbers[0], Numbers[1]});
+    EXPECT_EQ(far.out, titleLine(Numbers[0]) + Numbers[1] +
+                           "\tfailed\tquota reached; next request allowed at 9999-12-31T23:59:59Z\n");
+    ASSERT_EQ(run(server, {"config", "--quota", farQuota}).status, AllFound);
+    EXPECT_NE(run(server, {"store", "stats"}).out.find("\tnext allowed 9999-12-31T23:59:59Z\n"),
+              std::string::npos);
+
+    // The settings file takes ';' for the start of a comment: this would read as 1/min.
+    QFile settings(home.settingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write("[General]\nQuota=1/min;10/h\n");
+    settings.close();
+    const CliOutcome semicolon = lookup(server, {"--refresh", Numbers[0]});
+    EXPECT_EQ(semicolon.status, Failure);
+    EXPECT_NE(semicolon.err.find("'1/min;10/h'"), std::string::npos) << semicolon.err;
+    EXPECT_NE(semicolon.err.find("with ',', not ';'"), std::string::npos) << semicolon.err;
+    EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[0])), 1);
 }
 
 TEST_F(CliStoreTest, MalformedValuesAreNamed)

@@ -27,11 +27,15 @@ ServiceAnswer NifLookup::ask(const QString& number)
 {
     setAddressFor(number);
     const HttpAnswer answer = RESTRequest.Send();
-    return ServiceAnswer{
+    ServiceAnswer serviceAnswer{
         .statusCode = answer.statusCode,
         .statusLine = TRESTRequest::StatusLine(answer),
         .contentType = answer.header(u"Content-Type"),
         .retryAfter = answer.header(u"Retry-After"),
         .body = answer.body,
     };
+    // Nothing reads the response's copy of the answer and its text past this point: a
+    // client between requests holds none (the text of a large answer is tens of MiB).
+    RESTResponse.store(HttpAnswer{}, QString(), QString());
+    return serviceAnswer;
 }

@@ -35,7 +35,8 @@ public:
                                   const QList<RequestLimit>& limits, const QDateTime& now) = 0;
 
     virtual StoreStats stats(const QDateTime& now) = 0;
-    // Removes every answer for these numbers; returns how many were removed.
+    // Removes every answer for these numbers; returns how many were removed. What forget
+    // and clear remove leaves no copy in the store's files.
     virtual qint64 forget(const QStringList& numbers) = 0;
     // Removes every answer, and the ledger too when `ledgerToo`.
     virtual void clear(bool ledgerToo) = 0;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +25,10 @@ constexpr int SchemaVersion = 1;
 constexpr int BusyTimeoutMs = 10'000;
 // Ledger entries older than this (and than every limit) count for nothing and go.
 constexpr std::chrono::milliseconds LedgerKept = 31 * 24h;
+
+// The files that SQLite keeps beside the database.
+constexpr QLatin1StringView CompanionSuffixes[] = {
+    QLatin1StringView("-wal"), QLatin1StringView("-shm"), QLatin1StringView("-journal")};
 
 constexpr const char* Schema = R"(
 CREATE TABLE IF NOT EXISTS answers (
@@ -54,20 +59,42 @@ bool makePrivateFolder(const QString& folder)
            (errno == EEXIST && QFileInfo(folder).isDir());
 }
 
-// Creates the file `path` private to the user (mode 600) when it is missing; SQLite gives
-// its companion files the same mode. False when it can be neither found nor made.
-bool makePrivateFile(const QString& path)
-{
-    const int file = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (file < 0)
-        return QFileInfo::exists(path);
-    ::close(file);
-    return true;
-}
-
 QString moveAsideAdvice(const QString& path)
 {
     return QStringLiteral("move it aside (mv '%1' '%1.old') to start a new one").arg(path);
+}
+
+// Gives the file `path` mode 600 when it exists, creating it so when `create` and it is
+// missing; SQLite gives the companion files it makes the mode of the database file. A
+// symbolic link there is refused, never followed: the store would be written where it
+// points.
+void makePrivateFile(const QString& path, bool create)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) == 0) {
+        if (S_ISLNK(status.st_mode)) {
+            throw StoreError(StoreError::Kind::Unusable,
+                             QStringLiteral("%1 is a symbolic link, which the answer store does "
+                                            "not follow; %2")
+                                 .arg(path, moveAsideAdvice(path)));
+        }
+        if ((status.st_mode & 077) != 0 && ::chmod(name.constData(), 0600) != 0) {
+            throw StoreError(StoreError::Kind::Unusable,
+                             QStringLiteral("cannot make %1 private to you: %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        return;
+    }
+    if (!create)
+        return;
+    const int file =
+        ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file >= 0)
+        ::close(file);
+    else if (errno != EEXIST) // EEXIST: made by another run meanwhile
+        throw StoreError(StoreError::Kind::Unwritable,
+                         QStringLiteral("cannot create %1").arg(path));
 }
 
 qint64 millisecondsOf(const QDateTime& time)
@@ -231,6 +258,20 @@ struct SqliteAnswerStore::Database {
             fail(StoreError::Kind::Unwritable, "cannot write");
     }
 
+    // Moves what the write-ahead log holds into the file and empties the log, so that no
+    // earlier copy of a removed answer stays in it. Waits for other runs' reads to end.
+    void foldInLog()
+    {
+        if (sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                      nullptr) != SQLITE_OK) {
+            throw StoreError(StoreError::Kind::Unwritable,
+                             QStringLiteral("removed, but earlier copies stay in %1-wal while "
+                                            "another run uses the store (%2); run this again "
+                                            "once it has ended")
+                                 .arg(path, QString::fromUtf8(sqlite3_errmsg(handle))));
+        }
+    }
+
     [[noreturn]] void fail(StoreError::Kind kind, const char* what) const
     {
         throw StoreError(kind, QStringLiteral("%1 %2: %3")
@@ -251,6 +292,8 @@ struct SqliteAnswerStore::Database {
     {
         // In WAL mode a commit is safe from a killed process without waiting for the disk.
         execute("PRAGMA synchronous=NORMAL");
+        // What is deleted is overwritten, so that forgotten records leave no trace in the file.
+        execute("PRAGMA secure_delete=ON");
         readAnswer = std::make_unique<Statement>(
             *this, "SELECT fetched, content_type, body FROM answers WHERE service = ? AND nif = ?");
         writeAnswer = std::make_unique<Statement>(
@@ -291,8 +334,14 @@ SqliteAnswerStore::SqliteAnswerStore(const QString& path) : path_(path)
         throw StoreError(StoreError::Kind::Unwritable,
                          QStringLiteral("cannot create the folder %1").arg(folder));
     }
-    if (!makePrivateFile(path))
-        throw StoreError(StoreError::Kind::Unwritable, QStringLiteral("cannot create %1").arg(path));
+    if (::chmod(QFile::encodeName(folder).constData(), 0700) != 0) {
+        throw StoreError(StoreError::Kind::Unusable,
+                         QStringLiteral("cannot make the folder %1 private to you: %2")
+                             .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    for (const QLatin1StringView companion : CompanionSuffixes)
+        makePrivateFile(path + companion, false);
+    makePrivateFile(path, true);
     database_ = std::make_unique<Database>(path, QFile::encodeName(path).constData());
     database_->prepareSchema();
     database_->prepareForUse();
@@ -405,6 +454,7 @@ qint64 SqliteAnswerStore::forget(const QStringList& numbers)
         removed += sqlite3_changes(database_->handle);
     }
     transaction.commit();
+    database_->foldInLog();
     return removed;
 }
 
@@ -416,4 +466,5 @@ void SqliteAnswerStore::clear(bool ledgerToo)
     if (ledgerToo)
         database_->execute("DELETE FROM requests");
     transaction.commit();
+    database_->foldInLog();
 }

@@ -10,7 +10,8 @@
 class SqliteAnswerStore : public AnswerStore {
 public:
     // Opens the database at `path`, creating it (mode 600) and its folder (mode 700) when
-    // missing. A file that is not such a database is left untouched.
+    // missing; an existing folder, file, -wal and -shm are made so. A file that is not such
+    // a database, or a symbolic link at `path` or its companions, is left untouched.
     explicit SqliteAnswerStore(const QString& path);
     // A store in memory only, for a run whose store file cannot be written.
     static std::unique_ptr<SqliteAnswerStore> inMemory();

@@ -1,0 +1,23 @@
+#pragma once
+// Text that came from outside (a service's answer) written where a terminal or a
+// spreadsheet reads it: no control character gets through to set a terminal's title,
+// clear its screen or write the clipboard, and no added table cell starts a formula.
+// Control characters are C0 (U+0000 to U+001F), DEL and C1 (U+0080 to U+009F).
+
+#include <QString>
+#include <QStringView>
+
+#include <string>
+
+// Appends `text` as one field of a TAB-separated line: backslash, TAB, LF and CR written
+// \\, \t, \n and \r, every other control character \xHH.
+void appendLineField(QString& line, QStringView text);
+
+// Appends `text` as a JSON string, in double quotes: the quote, backslash, TAB, LF and CR
+// written \", \\, \t, \n and \r, every other control character \u00HH.
+void appendJsonString(QString& line, QStringView text);
+
+// The UTF-8 value of a cell that a command adds to a table: control characters other than
+// TAB, LF and CR written \xHH; a value that begins with =, +, -, @, TAB or CR gets a ' in
+// front, so that a spreadsheet shows it as text instead of running it as a formula.
+std::string addedCellValue(QStringView text);

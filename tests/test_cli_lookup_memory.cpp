@@ -1,0 +1,80 @@
+// nifcheck-cli lookup with answers at the size bound (16 MiB, nearly all of it a title), on
+// time and with the first one held back so that the others' details wait to be printed. A
+// program of its own: a child's peak resident size counts the test process's own size when
+// it was started, which the other lookup tests make larger.
+#include "CliProcess.h"
+#include "ExampleLookup.h"
+#include "RoutedLookupServer.h"
+#include "ScratchConfigHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Route = RoutedLookupServer::Route;
+
+constexpr int AllFound = 0;
+const std::string Key = "7e57ac1d7e57ac1d7e57ac1d7e57ac1d";
+// Numbers with a correct check digit.
+const std::vector<std::string> Numbers = {"100000010", "100000029", "100000037",
+                                          "100000045", "100000053", "100000061"};
+
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer's shadow memory and redzones come on top of what the command holds.
+constexpr long MemoryBoundKiB = 1024 * 1024;
+#else
+constexpr long MemoryBoundKiB = 512 * 1024;
+#endif
+
+TEST(LookupMemoryTest, AnswersAtTheSizeBoundAreReadInBoundedMemory)
+{
+    constexpr qsizetype AnswerBound = qsizetype(16) << 20;
+    const QByteArray head = R"({"records":{"a":{"title":")";
+    const QByteArray tail = R"("}}})";
+    // One body for every number: the test process holds it once.
+    const QByteArray answer =
+        JsonAnswer(head + QByteArray(AnswerBound - head.size() - tail.size() - 64, 't') + tail)
+            .bytes;
+    const ScratchConfigHome configHome;
+    setenv("NIFCHECK_ACCESS_KEY", Key.c_str(), 1);
+    // Under AddressSanitizer freed answers wait in its quarantine (256 MiB unless told) and
+    // would count as held.
+    const char* const asanOptions = std::getenv("ASAN_OPTIONS");
+    const std::string savedAsanOptions = asanOptions ? asanOptions : "";
+    setenv("ASAN_OPTIONS", "quarantine_size_mb=16", 1);
+
+    for (const std::chrono::milliseconds firstDelay : {0ms, 4000ms}) {
+        SCOPED_TRACE(firstDelay.count());
+        QHash<QByteArray, Route> routes;
+        for (const std::string& number : Numbers)
+            routes.insert(QByteArray::fromStdString(number), Route{answer});
+        routes[QByteArray::fromStdString(Numbers[0])].delay = firstDelay;
+        const RoutedLookupServer server(routes);
+        setenv("NIFCHECK_LOOKUP_HOST", server.host().constData(), 1);
+        std::vector<std::string> arguments = {"lookup", "--jobs", "8", "--refresh"};
+        arguments.insert(arguments.end(), Numbers.begin(), Numbers.end());
+        std::size_t lines = 0;
+        const CliOutcome outcome = runCli(CliRun{
+            .arguments = arguments,
+            .output =
+                [&](std::string_view bytes) {
+                    lines += std::size_t(std::count(bytes.begin(), bytes.end(), '\n'));
+                },
+            .deadline = std::chrono::seconds(300),
+        });
+        EXPECT_EQ(outcome.status, AllFound) << outcome.err;
+        EXPECT_EQ(lines, Numbers.size());
+        EXPECT_LT(outcome.peakRssKiB, MemoryBoundKiB);
+    }
+    if (asanOptions)
+        setenv("ASAN_OPTIONS", savedAsanOptions.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+}
+
+} // namespace
