@@ -39,7 +39,7 @@ LookupResult ServiceAnswerReader::read(const ServiceAnswer& answer)
 {
     if (answer.statusCode >= 500)
         throw ERESTException(answer.statusLine);
-    QString content = BodyText(answer.body, answer.contentType);
+    const QString content = BodyText(answer.body, answer.contentType);
     const std::unique_ptr<JsonValue> records =
         ReadRootElement(content, QStringLiteral("records"));
     if (!holdsRecord(records.get())) {
@@ -49,7 +49,6 @@ LookupResult ServiceAnswerReader::read(const ServiceAnswer& answer)
             throw std::runtime_error("The answer holds no records.");
         throw NoRecord();
     }
-    content.clear(); // the answer's text goes before the details are read: for a large one, tens of MiB
     return LookupResult{.recordsText = TJson::Format(records.get()),
                         .details = RecordDetails(*records)};
 }
