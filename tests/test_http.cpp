@@ -199,9 +199,12 @@ TEST_F(HttpRequestTest, AnUnknownCharsetFromStatus300FailsAndKeepsTheEarlierAnsw
 
     EXPECT_EQ(execute(client), std::nullopt);
     EXPECT_EQ(execute(client), "REST request failed: Invalid encoding name");
-    EXPECT_EQ(execute(client), "REST request failed: Invalid encoding name");
     EXPECT_EQ(response.StatusCode(), 200);
     EXPECT_EQ(response.RawBytes(), JsonBody);
+    // a quoted name is the name without its quotes
+    EXPECT_EQ(execute(client), std::nullopt);
+    EXPECT_EQ(response.StatusCode(), 404);
+    EXPECT_EQ(response.Content(), u"gone"_qs);
     EXPECT_EQ(execute(client), std::nullopt);
     EXPECT_EQ(response.Content(), u"\u00c3\u00a9"_qs);
 }
