@@ -1,4 +1,4 @@
-#include "LookupOutcome.h"
+#include "OutcomeLines.h"
 
 #include "ResponseKeys.h"
 
