@@ -194,16 +194,24 @@ TEST_F(CliStoreTest, MaxAgeRefreshAndOfflineDecideWhatIsAsked)
 
     const struct {
         std::vector<std::string> options;
-        int requests; // made by this run
+        int requests;                    // made by this run
+        const char* maxAgeSetting = {}; // written with config before the run
     } cases[] = {
         {{"--max-age", "1min"}, 0},
         {{"--offline", "--max-age", "1d"}, 0},
         {{"--max-age", "1s"}, 1},
         {{"--refresh"}, 1},
         {{}, 0},
+        {{"--max-age", "0"}, 1},
+        {{}, 1, "0"},
+        {{"--max-age", "1d"}, 0},
+        {{}, 0, "1h"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));
+        if (c.maxAgeSetting) {
+            ASSERT_EQ(run(server, {"config", "--max-age", c.maxAgeSetting}).status, AllFound);
+        }
         const int before = server.requestsFor(QByteArray::fromStdString(Numbers[0]));
         std::vector<std::string> arguments = c.options;
         arguments.push_back(Numbers[0]);
@@ -560,6 +568,7 @@ TEST_F(CliStoreTest, MalformedValuesAreNamed)
         EXPECT_NE(outcome.err.find("'" + value + "'"), std::string::npos) << outcome.err;
     }
     EXPECT_EQ(run(server, {"config", "--quota", "10/hour"}).status, Failure);
+    EXPECT_EQ(run(server, {"config", "--max-age", "30"}).status, Failure);
     EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[0])), 0);
 }
 
