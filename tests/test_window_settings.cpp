@@ -144,6 +144,7 @@ TEST_F(WindowSettingsTest, SavedSettingsAreInForceFromTheNextLookup)
     LoopbackServer before({ExampleAnswer()});
     LoopbackServer after({ExampleAnswer(), ExampleAnswer()});
     writeSettings(QStringLiteral("127.0.0.1:%1").arg(before.port()), KeyInFile);
+    configuration.setSetting("MaxAge", "0"); // every lookup asks the service
     TForm2& shown = openWindow();
     auto validate = [&] {
         auto* input = shown.findChild<QLineEdit*>(QStringLiteral("Edit1"));
@@ -209,6 +210,7 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", configuration.path());
+        environment.insert("XDG_STATE_HOME", configuration.path() + "/state");
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(NIFCHECK_EXECUTABLE), arguments);

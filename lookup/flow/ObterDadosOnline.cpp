@@ -2,6 +2,8 @@
 
 #include "AwaitOnWorker.h"
 #include "DetailRows.h"
+#include "LookupStatusTexts.h"
+#include "MeteredLookup.h"
 #include "OnlineLookup.h"
 #include "ResponseKeys.h"
 #include "TTrayIcon.h"
@@ -13,6 +15,12 @@ namespace {
 static_assert(DetailRows.size() == ResponseKeys.size());
 
 const QString FailureNotice = QStringLiteral("Impossivel de Obter Dados Online!");
+
+// What the worker brings back: the lookup's outcome and, when it failed, the kept answer.
+struct Attempt {
+    LookupOutcome outcome;
+    std::optional<LookupOutcome> kept;
+};
 
 void writeLabels(DetailFieldsView& window)
 {
@@ -31,32 +39,71 @@ void keep(LookupResult& result, LookupFields& fields)
     }
 }
 
-void showFailureNotice(TTrayIcon& trayIcon, DetailFieldsView& window)
+void show(LookupOutcome& found, const QString& status, LookupFields& fields,
+          DetailFieldsView& window)
+{
+    keep(*found.extraction, fields);
+    for (std::size_t row = 0; row < DetailRows.size(); ++row)
+        window.setDetailText(row, fields.*DetailRows[row].detail);
+    window.setStatusText(status);
+}
+
+void showFailureNotice(TTrayIcon& trayIcon, const QString& body, DetailFieldsView& window)
 {
     trayIcon.setVisible(true);
     trayIcon.setBalloonHint(FailureNotice);
+    trayIcon.setBalloonBody(body);
     trayIcon.ShowBalloonHint();
     trayIcon.setVisible(false);
     writeLabels(window);
 }
 
+// The window never waits for the quota: it says when instead.
+bool noWait(const QDateTime&)
+{
+    return false;
+}
+
+// A store that cannot be written shows in the notice, when it matters, not as a warning.
+void noWarning(const QString&) {}
+
 } // namespace
 
-void ObterDadosOnline(OnlineLookup& lookup, const QString& number, TTrayIcon& TrayIcon1,
-                      LookupFields& fields, DetailFieldsView& window)
+void ObterDadosOnline(OnlineLookup& lookup, MeteredLookup& metered, const QString& number,
+                      TTrayIcon& TrayIcon1, LookupFields& fields, DetailFieldsView& window)
 {
+    LookupOutcome failure;
     try {
         writeLabels(window);
+        window.setStatusText({});
         window.paintNow();
-        std::optional<LookupResult> result = AwaitOnWorker(
-            [&lookup, number] { return lookup.lookUp(number); }, [&lookup] { lookup.cancel(); });
-        if (!result)
+        std::optional<Attempt> attempt = AwaitOnWorker(
+            [&lookup, &metered, number] {
+                Attempt made{metered.lookUp(number, lookup, noWait, noWarning), std::nullopt};
+                if (made.outcome.status != LookupOutcome::Status::Ok)
+                    made.kept = metered.keptAnswer(number, lookup.reader(), noWarning);
+                return made;
+            },
+            [&lookup] { lookup.cancel(); });
+        if (!attempt)
             return; // the application quits: the window shows nothing more
-        keep(*result, fields);
-        for (std::size_t row = 0; row < DetailRows.size(); ++row)
-            window.setDetailText(row, fields.*DetailRows[row].detail);
+        LookupOutcome& outcome = attempt->outcome;
+        if (outcome.status == LookupOutcome::Status::Ok) {
+            show(outcome,
+                 outcome.source == LookupOutcome::Source::Service ? freshStatus(outcome.fetched)
+                                                                  : keptStatus(outcome.fetched),
+                 fields, window);
+            return;
+        }
+        if (attempt->kept) {
+            show(*attempt->kept, notRenewedStatus(attempt->kept->fetched, outcome), fields,
+                 window);
+            return;
+        }
+        failure = std::move(outcome);
     } catch (...) {
-        // Every failure alike, whatever its kind; the user sees only the notice.
-        showFailureNotice(TrayIcon1, window);
+        // Every other failure alike, whatever its kind: the bare notice.
+        failure = LookupOutcome{};
     }
+    showFailureNotice(TrayIcon1, failureNoticeBody(failure), window);
 }

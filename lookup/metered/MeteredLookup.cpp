@@ -52,8 +52,8 @@ LookupOutcome noLedger(const StoreError& error)
                   LookupOutcome::Failure::NoLedger);
 }
 
-// What a refusal says: the service's own message, else its status line.
-QString refusalMessage(AnswerReader& reader, const ServiceAnswer& answer)
+// The service's own message in a refusal; nothing when it gave none.
+std::optional<QString> serviceMessageOf(AnswerReader& reader, const ServiceAnswer& answer)
 {
     try {
         reader.read(answer);
@@ -61,7 +61,13 @@ QString refusalMessage(AnswerReader& reader, const ServiceAnswer& answer)
         return QString::fromUtf8(refusal.what());
     } catch (const std::exception&) {
     }
-    return answer.statusLine;
+    return std::nullopt;
+}
+
+// A refusal fails with the service's message, else with its status line.
+LookupOutcome refusalFailure(const QString& error, const std::optional<QString>& serviceMessage)
+{
+    return serviceMessage ? refused(error, *serviceMessage) : failed(error);
 }
 
 } // namespace
@@ -114,18 +120,20 @@ std::optional<LookupOutcome> MeteredLookup::afterRefusal(AnswerReader& reader,
                                                          const ServiceAnswer& answer,
                                                          const QDateTime& fetched)
 {
-    const QString message = refusalMessage(reader, answer);
+    const std::optional<QString> serviceMessage = serviceMessageOf(reader, answer);
+    const QString message = serviceMessage.value_or(answer.statusLine);
     const std::optional<QDateTime> retryAt = retryTime(answer.retryAfter, fetched);
-    if (countRefusal(message) || !retryAt)
-        return refused(message, message);
+    if (countRefusal(message, serviceMessage) || !retryAt)
+        return refusalFailure(message, serviceMessage);
     const std::lock_guard lock(mutex_);
     if (fetched.msecsTo(*retryAt) > options_.maxWait.count()) {
         if (!stopped_) {
-            stopped_ = refused(QStringLiteral("not asked: the service asks to wait until %1 (%2)")
-                                   .arg(timeText(*retryAt), message),
-                               message);
+            stopped_ = refusalFailure(
+                QStringLiteral("not asked: the service asks to wait until %1 (%2)")
+                    .arg(timeText(*retryAt), message),
+                serviceMessage);
         }
-        return refused(message, message);
+        return refusalFailure(message, serviceMessage);
     }
     if (!notBefore_.isValid() || notBefore_ < *retryAt)
         notBefore_ = *retryAt;
@@ -149,7 +157,7 @@ LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& read
         return found(std::move(result), LookupOutcome::Source::Service, fetched);
     } catch (const ServiceRefusal& refusal) {
         const QString message = QString::fromUtf8(refusal.what());
-        countRefusal(message);
+        countRefusal(message, message);
         return refused(message, message);
     } catch (const std::exception& failure) {
         resetRefusals();
@@ -273,14 +281,16 @@ void MeteredLookup::resetRefusals()
     refusalsInARow_ = 0;
 }
 
-bool MeteredLookup::countRefusal(const QString& message)
+bool MeteredLookup::countRefusal(const QString& message,
+                                 const std::optional<QString>& serviceMessage)
 {
     const std::lock_guard lock(mutex_);
     if (++refusalsInARow_ >= MostRefusalsInARow && !stopped_) {
-        stopped_ = refused(QStringLiteral("not asked: the service refused %1 requests in a row (%2)")
-                               .arg(MostRefusalsInARow)
-                               .arg(message),
-                           message);
+        stopped_ = refusalFailure(
+            QStringLiteral("not asked: the service refused %1 requests in a row (%2)")
+                .arg(MostRefusalsInARow)
+                .arg(message),
+            serviceMessage);
     }
     return stopped_.has_value();
 }

@@ -71,8 +71,9 @@ private:
                                         const Warn& warn, std::chrono::milliseconds maxAge);
     LookupOutcome found(LookupResult result, LookupOutcome::Source source,
                         const QDateTime& fetched) const;
-    // Counts a refusal; after the third in a row, stops the asking. True once stopped.
-    bool countRefusal(const QString& message);
+    // Counts a refusal, with the service's own message if it gave one; after the third in
+    // a row, stops the asking. True once stopped.
+    bool countRefusal(const QString& message, const std::optional<QString>& serviceMessage);
     void resetRefusals();
     void storeFailed(const StoreError& error, const Warn& warn);
 
