@@ -1,5 +1,6 @@
 // A lookup as the user meets it: the real window, clicked, against a scripted
 // server on 127.0.0.1 and a recorder of desktop notifications on the session bus.
+#include "CliProcess.h"
 #include "ExampleLookup.h"
 #include "LoopbackServer.h"
 #include "ModalBox.h"
@@ -319,6 +320,24 @@ TEST_F(MeteredWindowTest, DamagedStoreUnderAQuotaSendsNothing)
     EXPECT_EQ(notices(), QStringList{FailureNotice});
     EXPECT_TRUE(lastBody().startsWith(QStringLiteral("O registo de pedidos não pode ser escrito")))
         << lastBody().toStdString();
+}
+
+// nifcheck-cli, run beside the window, counts the window's request against the quota and
+// finds its answer in the store.
+TEST_F(MeteredWindowTest, CommandLineSharesTheWindowsLedgerAndStore)
+{
+    LoopbackServer server({ExampleAnswer(), ExampleAnswer()});
+    openMetered(server.port(), QStringLiteral("1/min"));
+    validate(QStringLiteral("123456789"));
+    ASSERT_EQ(details(), ExampleDetails);
+
+    const CliOutcome kept = runCli(CliRun{.arguments = {"lookup", "--offline", "123456789"}});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_TRUE(kept.out.starts_with("123456789\tok\tExemplo Teste, Lda\t")) << kept.out;
+    const CliOutcome paced = runCli(CliRun{.arguments = {"lookup", "--max-wait", "0", "500000000"}});
+    EXPECT_EQ(paced.status, 3);
+    EXPECT_TRUE(paced.out.starts_with("500000000\tfailed\tquota reached")) << paced.out;
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 } // namespace
