@@ -1,9 +1,10 @@
 #pragma once
 // The settings dialog "Configurações": the lookup host ("Servidor") and the access key
 // ("Chave de acesso", shown as dots unless "Mostrar" is ticked), a line saying where the
-// key will be kept, and "Guardar" / "Cancelar" (Enter / Escape). It opens with the values
-// in force. "Guardar" refuses a host that is empty or holds blanks and a key that is not
-// 32 hexadecimal characters once trimmed, with a message in the dialog and nothing
+// key will be kept, the access key's quota ("Limite de pedidos", empty for none), and
+// "Guardar" / "Cancelar" (Enter / Escape). It opens with the values in force. "Guardar"
+// refuses a host that is empty or holds blanks, a key that is not 32 hexadecimal
+// characters once trimmed and a malformed quota, with a message in the dialog and nothing
 // written; else it saves (AccessKeyStore: keyring or private file), says so when the key
 // went to the file although a keyring was expected, and closes as accepted.
 // Every control's accessible name is its text.
@@ -27,6 +28,7 @@ private:
     QLineEdit* host_;
     QLineEdit* accessKey_;
     QCheckBox* showKey_;
+    QLineEdit* quota_;
     QLabel* keyPlace_;
     QLabel* message_;
     QPushButton* save_;
