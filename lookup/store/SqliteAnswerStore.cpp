@@ -293,8 +293,9 @@ struct SqliteAnswerStore::Database {
             *this, "INSERT INTO requests (service, key_sha256, sent) VALUES (?, ?, ?)");
         endRequest = std::make_unique<Statement>(*this, "UPDATE requests SET sent = ? WHERE rowid = ?");
         // Entries further ahead than a request under way come from a clock that was wrong.
-        bringFutureRequestsToNow =
-            std::make_unique<Statement>(*this, "UPDATE requests SET sent = ?1 WHERE sent > ?2");
+        bringFutureRequestsToNow = std::make_unique<Statement>(
+            *this, "UPDATE requests SET sent = ?1 WHERE service = ?2 AND key_sha256 = ?3 "
+                   "AND sent > ?4");
         dropOldRequests = std::make_unique<Statement>(*this, "DELETE FROM requests WHERE sent < ?");
     }
 
@@ -375,7 +376,11 @@ LedgerReservation SqliteAnswerStore::reserveRequest(const QString& service, cons
     const qint64 at = shifted(millisecondsOf(now), 0);
     Database::Transaction transaction(*database_);
     const qint64 underWayUntil = shifted(at, UnderWaySpan.count());
-    database_->bringFutureRequestsToNow->bind(1, at).bind(2, underWayUntil).run();
+    database_->bringFutureRequestsToNow->bind(1, at)
+        .bind(2, service)
+        .bind(3, keyHash)
+        .bind(4, underWayUntil)
+        .run();
     const qint64 allowed = database_->nextAllowed(service, keyHash, limits, at);
     if (allowed > at) {
         transaction.commit();
