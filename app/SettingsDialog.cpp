@@ -1,6 +1,8 @@
 #include "SettingsDialog.h"
 
 #include "AccessKeyStore.h"
+#include "Durations.h"
+#include "QuotaSetting.h"
 #include "Settings.h"
 
 #include <QCheckBox>
@@ -102,6 +104,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
                                    QStringLiteral("Servidor"))),
       accessKey_(named(new QLineEdit, QStringLiteral("Chave de acesso"))),
       showKey_(named(new QCheckBox(QStringLiteral("Mostrar")), QStringLiteral("Mostrar"))),
+      quota_(named(new QLineEdit(readQuotaSetting()), QStringLiteral("Limite de pedidos"))),
       keyPlace_(new QLabel), message_(new QLabel),
       save_(named(new QPushButton(QStringLiteral("Guardar")), QStringLiteral("Guardar"))),
       cancel_(named(new QPushButton(QStringLiteral("Cancelar")), QStringLiteral("Cancelar"))),
@@ -112,6 +115,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     accessKey_->setObjectName(QStringLiteral("accessKey"));
     accessKey_->setEchoMode(QLineEdit::Password);
     showKey_->setObjectName(QStringLiteral("showKey"));
+    quota_->setObjectName(QStringLiteral("quota"));
+    quota_->setPlaceholderText(QStringLiteral("1/min,10/h,100/d,1000/month"));
     keyPlace_->setObjectName(QStringLiteral("keyPlace"));
     keyPlace_->setWordWrap(true);
     const AccessKeyInForce inForce = ReadAccessKeyInForce();
@@ -131,6 +136,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     keyRow->addWidget(accessKey_);
     keyRow->addWidget(showKey_);
     fields->addRow(QStringLiteral("Chave de acesso"), keyRow);
+    fields->addRow(QStringLiteral("Limite de pedidos"), quota_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save_);
@@ -142,7 +148,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     layout->addLayout(buttons);
     setTabOrder(host_, accessKey_);
     setTabOrder(accessKey_, showKey_);
-    setTabOrder(showKey_, save_);
+    setTabOrder(showKey_, quota_);
+    setTabOrder(quota_, save_);
     setTabOrder(save_, cancel_);
     setMinimumWidth(420);
 
@@ -176,9 +183,15 @@ void SettingsDialog::save()
         return refuse(QStringLiteral(
             "A chave de acesso tem de ter 32 caracteres hexadecimais (0-9, a-f)."));
     }
+    const QString quota = quota_->text().trimmed();
+    if (!quota.isEmpty() && !parseQuota(quota)) {
+        return refuse(QStringLiteral("O limite de pedidos tem de ser uma lista como "
+                                     "1/min,10/h,100/d,1000/month (s, min, h, d ou month), "
+                                     "ou vazio."));
+    }
     SavedSettings saved;
     try {
-        saved = SaveSettings(host_->text(), *key);
+        saved = SaveSettings(host_->text(), *key, quota);
     } catch (const std::exception& failure) {
         // The lookup module, which reaches the keyring, cannot be loaded.
         return refuse(QStringLiteral("Não foi possível guardar: %1.")

@@ -2,9 +2,10 @@
 // The settings dialog "Configurações": the lookup host ("Servidor") and the access key
 // ("Chave de acesso", shown as dots unless "Mostrar" is ticked), a line saying where the
 // key is kept as things stand (the environment, the keyring or the file; after a save, where
-// that save put it), and "Guardar" / "Cancelar" (Enter / Escape). It opens with the values
-// in force. "Guardar" refuses a host that is empty or holds blanks and a key that is not
-// 32 hexadecimal characters once trimmed, with a message in the dialog and nothing
+// that save put it), the access key's quota ("Limite de pedidos", empty for none), and
+// "Guardar" / "Cancelar" (Enter / Escape). It opens with the values in force. "Guardar"
+// refuses a host that is empty or holds blanks, a key that is not 32 hexadecimal
+// characters once trimmed and a malformed quota, with a message in the dialog and nothing
 // written; else it saves (AccessKeyStore: keyring or private file), says so when the key
 // went to the file although a keyring was expected, and closes as accepted.
 // Every control's accessible name is its text.
@@ -29,6 +30,7 @@ private:
     QLineEdit* host_;
     QLineEdit* accessKey_;
     QCheckBox* showKey_;
+    QLineEdit* quota_;
     QLabel* keyPlace_;
     QLabel* message_;
     QPushButton* save_;

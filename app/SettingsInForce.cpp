@@ -1,6 +1,8 @@
 #include "SettingsInForce.h"
 
 #include "AccessKeyStore.h"
+#include "QuotaSetting.h"
+#include "StorePath.h"
 
 #include <QFileInfo>
 
@@ -17,4 +19,19 @@ QString SettingsInForce::accessKey() const
 QDateTime SettingsInForce::changedAt() const
 {
     return fixed_ ? QDateTime() : QFileInfo(settingsFilePath()).lastModified();
+}
+
+QString SettingsInForce::storePath() const
+{
+    return fixed_ ? QString() : answerStorePath();
+}
+
+QString SettingsInForce::quota() const
+{
+    return fixed_ ? QString() : readQuotaSetting();
+}
+
+QString SettingsInForce::maxAge() const
+{
+    return fixed_ ? QString() : readMaxAgeSetting();
 }

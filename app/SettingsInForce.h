@@ -1,7 +1,8 @@
 #pragma once
 // Where the window takes the lookup settings from when a lookup starts: the user's
 // settings, read anew each time (file and environment; the key also from the keyring,
-// only when asked for), or values fixed when the window is made. Every save of the
+// only when asked for), or values fixed when the window is made, without a quota or an
+// answer store. Every save of the
 // settings, by any program, writes the settings file, so its time of change tells when
 // a key read earlier may be out of date.
 
@@ -23,6 +24,11 @@ public:
     QString accessKey() const;
     // When the settings file last changed; invalid for fixed values or without a file.
     QDateTime changedAt() const;
+    // The answer store's file; empty for fixed values, which keep no answers.
+    QString storePath() const;
+    // The settings Quota and MaxAge as written; none and the default for fixed values.
+    QString quota() const;
+    QString maxAge() const;
 
 private:
     std::optional<Settings> fixed_;

@@ -5,9 +5,13 @@
 #include "FailureReport.h"
 #include "LogicalFont.h"
 #include "LookupAddress.h"
+#include "Durations.h"
 #include "LookupModule.h"
+#include "MeteredLookup.h"
 #include "NumberFieldValidator.h"
 #include "ObterDadosOnline.h"
+#include "QuotaSetting.h"
+#include "StoreError.h"
 #include "SettingsDialog.h"
 #include "ValidarNIF.h"
 #include "ui_TForm2.h"
@@ -45,11 +49,13 @@ TForm2::TForm2(const SettingsInForce& settings, std::unique_ptr<NotificationBack
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(497, 363);
+    setFixedSize(497, 385);
     applyFontsAndColours();
 
     ui->Edit1->setValidator(new NumberFieldValidator(ui->Edit1));
     connect(ui->Button1, &QPushButton::clicked, this, &TForm2::onButton1Clicked);
+    auto* refreshShortcut = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(refreshShortcut, &QShortcut::activated, this, &TForm2::onRefresh);
     auto* settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     connect(settingsShortcut, &QShortcut::activated, this, &TForm2::openSettings);
     TrayIcon1.setBalloonAction(QStringLiteral("Configurar"), [this] { openSettings(); });
@@ -78,6 +84,17 @@ void TForm2::applyFontsAndColours()
 }
 
 void TForm2::onButton1Clicked()
+{
+    runCommand();
+}
+
+void TForm2::onRefresh()
+{
+    const QScopedValueRollback refreshing(refreshing_, true);
+    runCommand();
+}
+
+void TForm2::runCommand()
 {
     if (commandRunning)
         return;
@@ -109,7 +126,8 @@ OnlineLookup& TForm2::lookupInForce()
     const QDateTime changedAt = settings_.changedAt();
     if (!lookup || host != lookupHost_ || changedAt != lookupSettingsChangedAt_) {
         lookup.reset();
-        lookup = CreateOnlineLookup(host, settings_.accessKey(), http_);
+        lookupKey_ = settings_.accessKey();
+        lookup = CreateOnlineLookup(host, lookupKey_, http_);
         lookupHost_ = host;
         lookupSettingsChangedAt_ = changedAt;
     }
@@ -128,14 +146,57 @@ void TForm2::Button1Click()
     if (valida == u"-1") {
         ui->Edit2->setText(QStringLiteral("Valido"));
         const BusyCursor busy;
-        ObterDadosOnline(lookupInForce(), ui->Edit1->text(), TrayIcon1, fields, *this);
+        lookUp(lookupInForce(), ui->Edit1->text());
     }
+}
+
+AnswerStore* TForm2::storeInForce()
+{
+    const QString path = settings_.storePath();
+    if (path != storePath_ || !store_) { // a store that could not be opened is tried again
+        store_.reset();
+        storeFailure_.clear();
+        storePath_ = path;
+        if (!path.isEmpty()) {
+            try {
+                store_ = LoadLookupService().openAnswerStore(path);
+            } catch (const StoreError& error) {
+                storeFailure_ = QString::fromUtf8(error.what());
+            }
+        }
+    }
+    return store_.get();
+}
+
+void TForm2::lookUp(OnlineLookup& client, const QString& number)
+{
+    LookupOptions options;
+    options.maxAge = parseDuration(settings_.maxAge()).value_or(DefaultMaxAge);
+    options.refresh = refreshing_;
+    options.maxWait = std::chrono::milliseconds(0); // the user is there: says when, never waits
+    options.keepExtraction = true;
+    QString unusable;
+    if (const QString quota = settings_.quota(); !quota.trimmed().isEmpty()) {
+        if (const std::optional<QList<RequestLimit>> limits = parseQuota(quota))
+            options.quota = *limits;
+        else
+            unusable = notAQuota(QStringLiteral("the setting Quota"), quota);
+    }
+    MeteredLookup metered(storeInForce(), Settings{lookupHost_, lookupKey_}, options, true,
+                          storeFailure_, unusable);
+    ObterDadosOnline(client, metered, number, TrayIcon1, fields, *this);
 }
 
 void TForm2::setDetailText(std::size_t row, const QString& text)
 {
     QLineEdit* const details[] = {ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit9};
     details[row]->setText(text);
+    ui->StatusLine->clear(); // the status belongs to the details shown
+}
+
+void TForm2::setStatusText(const QString& text)
+{
+    ui->StatusLine->setText(text);
 }
 
 void TForm2::paintNow()

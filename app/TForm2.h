@@ -1,9 +1,11 @@
 #pragma once
 // The program's one window: the number field, the "Validar NIF" button, the
-// verdict field and six read-only detail fields. The number field keeps the compact
-// form of what is typed or pasted (NumberFieldValidator). A click runs the validate
-// command; an invalid number puts the detail fields' labels back, and a failure that
-// escapes the command goes to the standard failure report.
+// verdict field, six read-only detail fields and a status line under them. The number
+// field keeps the compact form of what is typed or pasted (NumberFieldValidator). A click
+// runs the validate command; an invalid number puts the detail fields' labels back, and a
+// failure that escapes the command goes to the standard failure report.
+// Lookups are metered (MeteredLookup) with the user's answer store, quota and MaxAge;
+// F5 runs the command asking the service anew, under the quota.
 // While a lookup waits the window repaints and answers the desktop, and takes no
 // input until the command has returned; a click that reaches the button meanwhile
 // anyway (an accessibility action) starts nothing.
@@ -12,6 +14,7 @@
 // dialog); the access key is read when a lookup first needs it. Ctrl+, and the failure notice's action "Configurar" open the
 // settings dialog.
 
+#include "AnswerStore.h"
 #include "DetailFieldsView.h"
 #include "HttpSettings.h"
 #include "LookupFields.h"
@@ -49,13 +52,21 @@ public:
 
 private:
     void onButton1Clicked();
+    // F5: the validate command, asking the service anew.
+    void onRefresh();
+    void runCommand();
     // The validate command: address, check, verdict and, for a valid number, the lookup.
     void Button1Click();
     void applyFontsAndColours();
     // The lookup for the settings in force, made anew when they changed.
     OnlineLookup& lookupInForce();
+    // The answer store at the settings' place, opened once; none when it cannot be (the
+    // reason in storeFailure_) or for fixed settings.
+    AnswerStore* storeInForce();
+    void lookUp(OnlineLookup& client, const QString& number);
 
     void setDetailText(std::size_t row, const QString& text) override;
+    void setStatusText(const QString& text) override;
     void paintNow() override;
 
     std::unique_ptr<Ui::TForm2> ui;
@@ -66,10 +77,15 @@ private:
     // changed.
     std::unique_ptr<OnlineLookup> lookup;
     QString lookupHost_;
+    QString lookupKey_; // a secret: never shown or logged
+    std::unique_ptr<AnswerStore> store_;
+    QString storePath_;
+    QString storeFailure_;
     QDateTime lookupSettingsChangedAt_;
     QPointer<SettingsDialog> settingsDialog_;
     TTrayIcon TrayIcon1;
     QString valida;
     LookupFields fields;
     bool commandRunning = false;
+    bool refreshing_ = false; // the command runs for F5
 };

@@ -7,7 +7,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Baseline"));
-    window.setFixedSize(497, 363);
+    window.setFixedSize(497, 385);
     window.show();
     return application.exec();
 }

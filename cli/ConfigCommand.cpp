@@ -80,8 +80,9 @@ int runConfig(const SubcommandArguments& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes the lookup host, and the access key's quota for 'nifcheck-cli lookup', into\n"
-        "the settings file that nifcheck and nifcheck-cli read, keeping its other settings,\n"
+        "Writes the lookup host, the access key's quota and the age up to which a kept answer\n"
+        "is used into the settings file that nifcheck and nifcheck-cli read, keeping its\n"
+        "other settings,\n"
         "and the access key into the desktop's keyring, or into that file where no keyring\n"
         "takes it. The key (32 lowercase hexadecimal characters) is read as one line from\n"
         "standard input.\n"
@@ -99,7 +100,12 @@ int runConfig(const SubcommandArguments& arguments)
         QStringLiteral("The access key's quota, that lookup keeps to: %1; empty for none.")
             .arg(QuotaSyntax),
         QStringLiteral("LIST"));
-    parser.addOptions({help, hostOption, keyOption, quotaOption});
+    const QCommandLineOption maxAgeOption(
+        QStringLiteral("max-age"),
+        QStringLiteral("Use a kept answer younger than DURATION without a request, as in "
+                       "30d, 12h, 10min or 30s; 0 asks every time (default 30d)."),
+        QStringLiteral("DURATION"));
+    parser.addOptions({help, hostOption, keyOption, quotaOption, maxAgeOption});
 
     if (!parser.parse(arguments.texts()))
         return fail(parser.errorText());
@@ -109,12 +115,16 @@ int runConfig(const SubcommandArguments& arguments)
         return fail(QStringLiteral(
             "config takes no arguments; give the key on standard input with --key-stdin"));
     }
-    if (!parser.isSet(hostOption) && !parser.isSet(keyOption) && !parser.isSet(quotaOption))
-        return fail(QStringLiteral("give --host HOST, --key-stdin, --quota LIST or more of them"));
+    if (!parser.isSet(hostOption) && !parser.isSet(keyOption) && !parser.isSet(quotaOption) &&
+        !parser.isSet(maxAgeOption))
+        return fail(QStringLiteral(
+            "give --host HOST, --key-stdin, --quota LIST, --max-age DURATION or more of them"));
     if (parser.values(hostOption).size() > 1)
         return fail(QStringLiteral("--host is given more than once"));
     if (parser.values(quotaOption).size() > 1)
         return fail(QStringLiteral("--quota is given more than once"));
+    if (parser.values(maxAgeOption).size() > 1)
+        return fail(QStringLiteral("--max-age is given more than once"));
 
     std::optional<QString> quota;
     if (parser.isSet(quotaOption)) {
@@ -122,6 +132,13 @@ int runConfig(const SubcommandArguments& arguments)
         if (!quota->isEmpty() && !parseQuota(*quota)) {
             return fail(notAQuota(QStringLiteral("--quota"), *quota));
         }
+    }
+
+    std::optional<QString> maxAge;
+    if (parser.isSet(maxAgeOption)) {
+        maxAge = parser.value(maxAgeOption).trimmed();
+        if (!parseDuration(*maxAge))
+            return fail(notADuration(QStringLiteral("--max-age"), *maxAge));
     }
 
     std::optional<QString> host;
@@ -144,7 +161,7 @@ int runConfig(const SubcommandArguments& arguments)
     }
     SavedSettings saved;
     try {
-        saved = SaveSettings(host, accessKey, quota);
+        saved = SaveSettings(host, accessKey, quota, maxAge);
     } catch (const std::exception& failure) {
         // The lookup module, which reaches the keyring, cannot be loaded.
         return fail(QString::fromUtf8(failure.what()));

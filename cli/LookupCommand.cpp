@@ -13,6 +13,7 @@
 #include "LookupModule.h"
 #include "LookupOptions.h"
 #include "MeteredLookup.h"
+#include "OutcomeLines.h"
 #include "OutputBuffer.h"
 #include "ProgressLine.h"
 #include "QuotaSetting.h"
@@ -104,18 +105,18 @@ std::optional<std::chrono::milliseconds> durationOf(const QCommandLineParser& pa
     return parseDuration(parser.value(option));
 }
 
-// The store file, or one in memory when the file cannot be written (after a warning).
-// Throws StoreError when the file is there but cannot be used.
-std::unique_ptr<AnswerStore> openStore(const LookupService& service, bool& warned)
+// The store file, or none when it cannot be made (after a warning, with the reason in
+// `failure`). Throws StoreError when the file is there but cannot be used.
+std::unique_ptr<AnswerStore> openStore(const LookupService& service, QString& failure)
 {
     try {
         return service.openAnswerStore(answerStorePath());
     } catch (const StoreError& error) {
         if (error.kind() == StoreError::Kind::Unusable)
             throw;
-        warn(QStringLiteral("%1; the answers are not kept").arg(QString::fromUtf8(error.what())));
-        warned = true;
-        return service.answerStoreInMemory();
+        failure = QString::fromUtf8(error.what());
+        warn(QStringLiteral("%1; the answers are not kept").arg(failure));
+        return nullptr;
     }
 }
 
@@ -156,7 +157,7 @@ int runLookup(const SubcommandArguments& arguments)
         "(--quota, or 'nifcheck-cli config --quota'), no request is sent beyond it: the\n"
         "command waits up to --max-wait for the next allowed request, else stops asking\n"
         "and the numbers not answered fail; run it again later for the rest.\n"
-        "DURATION is a whole number and a unit: s, min, h or d (30s, 10min, 12h, 30d).\n"
+        "DURATION is a whole number and a unit: s, min, h or d (30s, 10min, 12h, 30d), or 0.\n"
         "Exit status: 0 when all were found, 1 when one is invalid, 3 when a lookup failed,\n"
         "2 on an error.").arg(answerStorePath()));
     const QCommandLineOption help = helpOption();
@@ -173,8 +174,8 @@ int runLookup(const SubcommandArguments& arguments)
         QStringLiteral("N"));
     const QCommandLineOption maxAgeOption(
         QStringLiteral("max-age"),
-        QStringLiteral("Use a kept answer younger than DURATION without a request "
-                       "(default 30d)."),
+        QStringLiteral("Use a kept answer younger than DURATION without a request, 0 for "
+                       "none (default: the setting MaxAge, else 30d)."),
         QStringLiteral("DURATION"));
     const QCommandLineOption refreshOption(
         QStringLiteral("refresh"),
@@ -224,11 +225,14 @@ int runLookup(const SubcommandArguments& arguments)
     options.offline = parser.isSet(offlineOption);
     if (options.refresh && options.offline)
         return fail(QStringLiteral("--refresh and --offline exclude each other"));
+    const QString maxAgeText =
+        parser.isSet(maxAgeOption) ? parser.value(maxAgeOption) : readMaxAgeSetting();
     const std::optional<std::chrono::milliseconds> maxAge =
-        durationOf(parser, maxAgeOption, options.maxAge);
+        parser.values(maxAgeOption).size() > 1 ? std::nullopt : parseDuration(maxAgeText);
     if (!maxAge) {
-        return fail(QStringLiteral("--max-age '%1' is not a duration such as 30d, 12h, 10min or 30s")
-                        .arg(parser.value(maxAgeOption)));
+        return fail(notADuration(parser.isSet(maxAgeOption) ? QStringLiteral("--max-age")
+                                                            : QStringLiteral("the setting MaxAge"),
+                                 maxAgeText));
     }
     const std::optional<std::chrono::milliseconds> maxWait =
         durationOf(parser, maxWaitOption, options.maxWait);
@@ -266,13 +270,14 @@ int runLookup(const SubcommandArguments& arguments)
         std::optional<CsvLookup> table;
         if (isCsv)
             table.emplace(std::get<CsvOptions>(csv));
-        bool storeWarned = false;
         QString unavailable;
         const LookupService* const service = loadService(unavailable);
+        QString storeFailure;
         const std::unique_ptr<AnswerStore> store =
-            service ? openStore(*service, storeWarned) : nullptr;
+            service ? openStore(*service, storeFailure) : nullptr;
         ProgressLine progress; // erased before any message below
-        MeteredLookup metered(store.get(), settings, options, storeWarned, unavailable);
+        MeteredLookup metered(store.get(), settings, options, !storeFailure.isEmpty(),
+                              storeFailure, unavailable);
         LookupBatch batch(settings, metered, *jobs,
                           table ? table->formatter() : formatterOf(parser.isSet(jsonOption)),
                           output, progress);

@@ -1,4 +1,4 @@
-#include "LookupOutcome.h"
+#include "OutcomeLines.h"
 
 #include "PrintableText.h"
 #include "ResponseKeys.h"

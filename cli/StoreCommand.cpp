@@ -3,6 +3,7 @@
 #include "AnswerStore.h"
 #include "Diagnostics.h"
 #include "Durations.h"
+#include "LedgerKeyHash.h"
 #include "LookupAddress.h"
 #include "LookupModule.h"
 #include "QuotaSetting.h"
@@ -12,7 +13,6 @@
 #include "UtcTimeText.h"
 
 #include <QCommandLineParser>
-#include <QCryptographicHash>
 #include <QFileInfo>
 
 namespace {
@@ -40,8 +40,7 @@ QString statsText(AnswerStore& store)
     const std::optional<QList<RequestLimit>> quota = parseQuota(readQuotaSetting());
     const QString configuredService =
         settings.LookupHost.isEmpty() ? QString() : ServiceAddress(settings.LookupHost);
-    const QString keyHash = QString::fromLatin1(
-        QCryptographicHash::hash(settings.AccessKey.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const QString keyHash = LedgerKeyHash(settings.AccessKey);
     for (const ServiceRequests& service : stats.services) {
         text += QStringLiteral("requests\t%1\tminute %2\thour %3\tday %4\tmonth %5")
                     .arg(service.service)

@@ -1,5 +1,6 @@
 #include "BaseURL.h"
 #include "ERESTException.h"
+#include "LookupAddress.h"
 #include "TRESTClient.h"
 
 #include <gtest/gtest.h>
@@ -76,3 +77,17 @@ TEST(TRESTClientBaseURL, StoresTheNormalisedAddressAndKeepsItOnFailure)
 }
 
 } // namespace
+
+// The service as the answer store and the request ledger key it: every spelling of one
+// service is one, another port or path another.
+TEST(ServiceAddress, EverySpellingOfOneServiceIsOne)
+{
+    for (const char* spelling : {"lookup.example", "HTTP://Lookup.Example/", "http://lookup.example:80",
+                                 "lookup.example//", " http://LOOKUP.example:80/ "}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(ServiceAddress(QString::fromLatin1(spelling)), u"http://lookup.example");
+    }
+    EXPECT_EQ(ServiceAddress(QStringLiteral("HTTPS://h.example:443/")), u"https://h.example");
+    EXPECT_EQ(ServiceAddress(QStringLiteral("https://h.example:8443")), u"https://h.example:8443");
+    EXPECT_EQ(ServiceAddress(QStringLiteral("http://h.example/Api/")), u"http://h.example/Api");
+}

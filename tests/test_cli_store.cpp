@@ -3,8 +3,11 @@
 // each test with a store folder of its own.
 #include "CliProcess.h"
 #include "ExampleLookup.h"
+#include "LedgerKeyHash.h"
+#include "LookupAddress.h"
 #include "RoutedLookupServer.h"
 #include "ScratchConfigHome.h"
+#include "SqliteAnswerStore.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +75,49 @@ QByteArray errorAnswer(const QByteArray& message)
 {
     return JsonAnswer(R"({"result":"error","message":")" + message + R"("})").bytes;
 }
+
+// Whether no window of `period` holds more than `count` of the request times.
+testing::AssertionResult keepsLimit(std::vector<RoutedLookupServer::Clock::time_point> times,
+                                    std::size_t count, std::chrono::milliseconds period)
+{
+    std::sort(times.begin(), times.end());
+    for (std::size_t i = count; i < times.size(); ++i) {
+        // The ledger keeps milliseconds: a window may look a millisecond short.
+        if (times[i] - times[i - count] < period - 2ms) {
+            return testing::AssertionFailure()
+                   << "requests " << i - count << " and " << i << " are "
+                   << std::chrono::duration_cast<std::chrono::milliseconds>(times[i] -
+                                                                            times[i - count])
+                          .count()
+                   << " ms apart";
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// Files written from now on by this process and its children cannot grow beyond 0 bytes,
+// as on a full disk; the signal for it is ignored, so writes fail instead.
+class FullDisk {
+public:
+    FullDisk()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        const rlimit none{0, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FullDisk()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = nullptr;
+};
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -149,16 +196,24 @@ TEST_F(CliStoreTest, MaxAgeRefreshAndOfflineDecideWhatIsAsked)
 
     const struct {
         std::vector<std::string> options;
-        int requests; // made by this run
+        int requests;                    // made by this run
+        const char* maxAgeSetting = {}; // written with config before the run
     } cases[] = {
         {{"--max-age", "1min"}, 0},
         {{"--offline", "--max-age", "1d"}, 0},
         {{"--max-age", "1s"}, 1},
         {{"--refresh"}, 1},
         {{}, 0},
+        {{"--max-age", "0"}, 1},
+        {{}, 1, "0"},
+        {{"--max-age", "1d"}, 0},
+        {{}, 0, "1h"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));
+        if (c.maxAgeSetting) {
+            ASSERT_EQ(run(server, {"config", "--max-age", c.maxAgeSetting}).status, AllFound);
+        }
         const int before = server.requestsFor(QByteArray::fromStdString(Numbers[0]));
         std::vector<std::string> arguments = c.options;
         arguments.push_back(Numbers[0]);
@@ -209,6 +264,96 @@ TEST_F(CliStoreTest, QuotaHoldsForTwoRunsAtOnce)
     EXPECT_TRUE(std::regex_match(far.out, std::regex(Numbers[6] + reached + Numbers[7] + reached)))
         << far.out;
     EXPECT_EQ(server.requestTimes().size(), 6);
+}
+
+// A service counts requests as they arrive. Here the first request on each connection
+// arrives late, as when a connection takes long to set up: the quota still holds by the
+// service's clock, one run after the other, side by side, and with four jobs.
+TEST_F(CliStoreTest, QuotaHoldsByTheServicesClockWhateverTheDelayOnTheWay)
+{
+    const RoutedLookupServer server(titleRoutes(Numbers), 700ms);
+    const std::vector<std::string> firstHalf(Numbers.begin(), Numbers.begin() + 4);
+    const std::vector<std::string> secondHalf(Numbers.begin() + 4, Numbers.end());
+    const auto runOf = [&](const std::vector<std::string>& numbers, const char* jobs) {
+        return std::async(std::launch::async, [this, &server, numbers, jobs] {
+            std::vector<std::string> arguments = {"--quota", "2/2s", "--jobs", jobs};
+            arguments.insert(arguments.end(), numbers.begin(), numbers.end());
+            return lookup(server, arguments);
+        });
+    };
+    EXPECT_EQ(runOf(firstHalf, "1").get().status, AllFound);
+    EXPECT_EQ(runOf(secondHalf, "4").get().status, AllFound);
+    EXPECT_EQ(server.requestTimes().size(), 8);
+    EXPECT_TRUE(keepsLimit(server.requestTimes(), 2, 2s));
+
+    ASSERT_EQ(run(server, {"store", "clear"}).status, AllFound);
+    auto first = runOf(firstHalf, "2");
+    auto second = runOf(secondHalf, "2");
+    EXPECT_EQ(first.get().status, AllFound);
+    EXPECT_EQ(second.get().status, AllFound);
+    const auto times = server.requestTimes();
+    ASSERT_EQ(times.size(), 16);
+    EXPECT_TRUE(keepsLimit({times.begin() + 8, times.end()}, 2, 2s));
+}
+
+// Under a quota no request goes out that no ledger on disk counted: not when the store's
+// folder cannot be made, run after run, and not on a full disk, which leaves no file.
+TEST_F(CliStoreTest, QuotaWithoutALedgerSendsNothing)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0]}));
+    ASSERT_EQ(run(server, {"config", "--quota", "1/min"}).status, AllFound);
+    const std::string notAsked = Numbers[0] + "\tfailed\tnot asked: the request ledger cannot be "
+                                              "written \\(.*\\)\n";
+    {
+        const FullDisk full;
+        const CliOutcome outcome = lookup(server, {Numbers[0]});
+        EXPECT_EQ(outcome.status, SomeFailed);
+        EXPECT_TRUE(std::regex_match(outcome.out, std::regex(notAsked))) << outcome.out;
+    }
+    EXPECT_FALSE(QFile::exists(home.storeFile()));
+
+    ASSERT_TRUE(QDir(home.statePath()).removeRecursively() && QDir().mkpath(home.statePath()));
+    QFile inTheWay(home.statePath() + "/nifcheck");
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    for (int runs = 0; runs < 3; ++runs) {
+        const CliOutcome outcome = lookup(server, {Numbers[0]});
+        EXPECT_EQ(outcome.status, SomeFailed);
+        EXPECT_TRUE(std::regex_match(outcome.out, std::regex(notAsked))) << outcome.out;
+    }
+    EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[0])), 0);
+}
+
+// Every spelling of one service and of one key counts against one quota; a time in the
+// ledger far in the future (a clock that was wrong) counts as now, and no time overflows.
+TEST_F(CliStoreTest, LedgerCountsEachSpellingOnceAndClampsItsTimes)
+{
+    const RoutedLookupServer server(titleRoutes(Numbers));
+    const QString host = QString::fromLatin1(server.host());
+    {
+        SqliteAnswerStore store(home.storeFile());
+        store.reserveRequest(ServiceAddress(host), LedgerKeyHash(QString::fromStdString(Key)), {},
+                             QDateTime(QDate(9999, 12, 31), QTime(23, 0), Qt::UTC));
+    }
+    const auto lookupAs = [&](const QString& spelling, const std::string& key,
+                              const std::string& number) {
+        setenv("NIFCHECK_ACCESS_KEY", key.c_str(), 1);
+        setenv("NIFCHECK_LOOKUP_HOST", spelling.toUtf8().constData(), 1);
+        CliRun options;
+        options.arguments = {"lookup", "--quota", "2/min", "--max-wait", "0", number};
+        return runCli(options);
+    };
+    std::string upperKey = Key;
+    std::transform(upperKey.begin(), upperKey.end(), upperKey.begin(), ::toupper);
+    const CliOutcome first = lookupAs("HTTP://" + host + "/", upperKey, Numbers[0]);
+    EXPECT_EQ(first.out, titleLine(Numbers[0]));
+    const CliOutcome second = lookupAs(host, Key, Numbers[1]);
+    EXPECT_EQ(second.status, SomeFailed);
+    const QDateTime next = QDateTime::fromString(
+        QString::fromStdString(second.out).section(u' ', -1).trimmed(), Qt::ISODate);
+    ASSERT_TRUE(next.isValid()) << second.out;
+    EXPECT_LE(QDateTime::currentDateTimeUtc().secsTo(next), 60) << second.out;
+    EXPECT_EQ(server.requestTimes().size(), 1);
 }
 
 TEST_F(CliStoreTest, KilledRunLosesNoAnswerItPrinted)
@@ -549,6 +694,7 @@ TEST_F(CliStoreTest, MalformedValuesAreNamed)
         EXPECT_NE(outcome.err.find("'" + value + "'"), std::string::npos) << outcome.err;
     }
     EXPECT_EQ(run(server, {"config", "--quota", "10/hour"}).status, Failure);
+    EXPECT_EQ(run(server, {"config", "--max-age", "30"}).status, Failure);
     EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[0])), 0);
 }
 

@@ -1,13 +1,17 @@
 // A lookup as the user meets it: the real window, clicked, against a scripted
 // server on 127.0.0.1 and a recorder of desktop notifications on the session bus.
+#include "CliProcess.h"
 #include "DetailAnswers.h"
 #include "ExampleLookup.h"
 #include "LoopbackServer.h"
 #include "ModalBox.h"
 #include "NotificationRecorder.h"
 #include "NotificationRemovalRefusingBackEnd.h"
+#include "UserSettingsFolder.h"
 #include "WindowDriver.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -132,7 +136,7 @@ TEST_F(LookupWindowTest, DetailsAreShownAsTheServiceWroteThem)
     EXPECT_EQ(notices(), QStringList());
 }
 
-TEST_F(LookupWindowTest, RecordsThatHoldNothingShowTheirOwnNoticeAndTheLabels)
+TEST_F(LookupWindowTest, RecordsThatHoldNothingSayNoRecordInTheNoticeAndShowTheLabels)
 {
     QList<Answer> answers;
     for (const EmptyRecordsAnswer& c : EmptyRecordsAnswers())
@@ -145,7 +149,8 @@ TEST_F(LookupWindowTest, RecordsThatHoldNothingShowTheirOwnNoticeAndTheLabels)
         validate(QStringLiteral("123456789"));
         EXPECT_EQ(verdict(), u"Valido");
         EXPECT_EQ(details(), Labels);
-        EXPECT_EQ(notices().mid(before), QStringList{NoRecordNotice});
+        EXPECT_EQ(notices().mid(before), QStringList{FailureNotice});
+        EXPECT_EQ(recorder.notifications().back().body, NoRecordNotice);
     }
     validate(QStringLiteral("123456789"));
     EXPECT_EQ(details(), ExampleDetails) << "a record after numbers without one";
@@ -229,6 +234,158 @@ TEST_F(LookupWindowTest, RefusedIconRemovalIsReportedAndTheLabelsStay)
     EXPECT_EQ(details(), Labels);
     EXPECT_EQ(verdict(), u"Valido");
     EXPECT_EQ(notices(), QStringList{FailureNotice});
+}
+
+// The window with the user's settings, on a metered key: answers kept in the user's store,
+// the quota, MaxAge, F5 and the status line.
+class MeteredWindowTest : public LookupWindowTest {
+protected:
+    void openMetered(quint16 port, const QString& quota = {}, const QString& maxAge = {})
+    {
+        ASSERT_TRUE(folder.isValid());
+        folder.setSetting("LookupHost", QStringLiteral("127.0.0.1:%1").arg(port));
+        folder.setSetting("AccessKey", AccessKey);
+        if (!quota.isEmpty())
+            folder.setSetting("Quota", quota);
+        if (!maxAge.isEmpty())
+            folder.setSetting("MaxAge", maxAge);
+        driver.emplace(SettingsInForce{});
+        ASSERT_TRUE(driver->shown());
+    }
+    QString status() const { return driver->status(); }
+    // F5 reaches the active window only, and only X11 lets a test activate one.
+    static bool canPressF5() { return QGuiApplication::platformName() == u"xcb"; }
+    // The body of the last notice.
+    QString lastBody() const { return recorder.notifications().back().body; }
+
+    UserSettingsFolder folder;
+};
+
+const QString When = QStringLiteral(R"(\d\d/\d\d/\d{4} \d\d:\d\d)");
+
+testing::AssertionResult matches(const QString& text, const QString& pattern)
+{
+    if (QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << '"' << text.toStdString() << "\" does not match "
+                                       << pattern.toStdString();
+}
+
+TEST_F(MeteredWindowTest, KeptAnswerIsShownWithoutARequestAndF5AsksAnew)
+{
+    if (!canPressF5())
+        GTEST_SKIP() << "F5 needs a window that a test can activate (X11)";
+    LoopbackServer server({ExampleAnswer(), ExampleAnswer()});
+    openMetered(server.port());
+    validate(QStringLiteral("123456789"));
+    EXPECT_EQ(details(), ExampleDetails);
+    EXPECT_TRUE(matches(status(), QStringLiteral("Dados do serviço, ") + When));
+
+    validate(QStringLiteral("123456789"));
+    EXPECT_EQ(details(), ExampleDetails);
+    EXPECT_TRUE(matches(status(), QStringLiteral("Dados guardados de ") + When));
+    EXPECT_EQ(server.requests().size(), 1);
+
+    driver->refresh();
+    EXPECT_TRUE(matches(status(), QStringLiteral("Dados do serviço, ") + When));
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(notices(), QStringList());
+
+    validate(QStringLiteral("123456780"));
+    EXPECT_EQ(details(), ExampleDetails) << "an invalid number keeps the details";
+}
+
+TEST_F(MeteredWindowTest, MaxAgeZeroAsksEveryTime)
+{
+    LoopbackServer server({ExampleAnswer(), ExampleAnswer()});
+    openMetered(server.port(), {}, QStringLiteral("0"));
+    validate(QStringLiteral("123456789"));
+    validate(QStringLiteral("123456789"));
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(matches(status(), QStringLiteral("Dados do serviço, ") + When));
+}
+
+// A refusal without a kept answer: the notice gives the service's message, its markup
+// escaped; with one: the kept answer and why it was not renewed, no notice.
+TEST_F(MeteredWindowTest, RefusalShowsTheKeptAnswerOrTheServicesMessage)
+{
+    if (!canPressF5())
+        GTEST_SKIP() << "F5 needs a window that a test can activate (X11)";
+    const Answer refusal = JsonAnswer(
+        R"({"result":"error","message":"Limit per minute <b>reached</b> & more"})");
+    LoopbackServer server({refusal, ExampleAnswer(), refusal});
+    openMetered(server.port());
+
+    validate(QStringLiteral("123456789"));
+    EXPECT_EQ(details(), Labels);
+    EXPECT_EQ(status(), QString());
+    EXPECT_EQ(notices(), QStringList{FailureNotice});
+    EXPECT_EQ(lastBody(), QStringLiteral("O serviço recusou o pedido: Limit per minute "
+                                         "&lt;b&gt;reached&lt;/b&gt; &amp; more"));
+
+    driver->refresh();
+    EXPECT_EQ(details(), ExampleDetails);
+    driver->refresh();
+    EXPECT_EQ(details(), ExampleDetails);
+    EXPECT_TRUE(matches(status(), QStringLiteral("Dados guardados de ") + When +
+                                  QStringLiteral("; não atualizados: o serviço recusou o pedido")));
+    EXPECT_EQ(notices().size(), 1);
+}
+
+TEST_F(MeteredWindowTest, QuotaReachedSendsNothingAndTellsWhen)
+{
+    if (!canPressF5())
+        GTEST_SKIP() << "F5 needs a window that a test can activate (X11)";
+    LoopbackServer server({ExampleAnswer(), ExampleAnswer()});
+    openMetered(server.port(), QStringLiteral("1/min"));
+    validate(QStringLiteral("123456789"));
+    validate(QStringLiteral("500000000"));
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(details(), Labels);
+    EXPECT_EQ(notices(), QStringList{FailureNotice});
+    EXPECT_TRUE(matches(lastBody(), QStringLiteral(R"(Limite de pedidos atingido; próximo pedido às \d\d:\d\d( de \d\d/\d\d/\d{4})?\.)")));
+
+    driver->refresh();
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(details(), Labels) << "the other number's details";
+    validate(QStringLiteral("123456789"));
+    EXPECT_EQ(details(), ExampleDetails);
+}
+
+// Under a quota, a store that cannot be opened sends nothing, and the notice says why.
+TEST_F(MeteredWindowTest, DamagedStoreUnderAQuotaSendsNothing)
+{
+    LoopbackServer server({ExampleAnswer()});
+    ASSERT_TRUE(QDir().mkpath(folder.statePath() + "/nifcheck"));
+    QFile store(folder.statePath() + "/nifcheck/lookups.sqlite3");
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(QByteArray("these are no tables\n").repeated(300));
+    store.close();
+
+    openMetered(server.port(), QStringLiteral("10/min"));
+    validate(QStringLiteral("123456789"));
+    EXPECT_EQ(server.requests().size(), 0);
+    EXPECT_EQ(notices(), QStringList{FailureNotice});
+    EXPECT_TRUE(lastBody().startsWith(QStringLiteral("O registo de pedidos não pode ser escrito")))
+        << lastBody().toStdString();
+}
+
+// nifcheck-cli, run beside the window, counts the window's request against the quota and
+// finds its answer in the store.
+TEST_F(MeteredWindowTest, CommandLineSharesTheWindowsLedgerAndStore)
+{
+    LoopbackServer server({ExampleAnswer(), ExampleAnswer()});
+    openMetered(server.port(), QStringLiteral("1/min"));
+    validate(QStringLiteral("123456789"));
+    ASSERT_EQ(details(), ExampleDetails);
+
+    const CliOutcome kept = runCli(CliRun{.arguments = {"lookup", "--offline", "123456789"}});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_TRUE(kept.out.starts_with("123456789\tok\tExemplo Teste, Lda\t")) << kept.out;
+    const CliOutcome paced = runCli(CliRun{.arguments = {"lookup", "--max-wait", "0", "500000000"}});
+    EXPECT_EQ(paced.status, 3);
+    EXPECT_TRUE(paced.out.starts_with("500000000\tfailed\tquota reached")) << paced.out;
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TEST_F(WindowTest, StartsWithItsLayout)
 {
     open();
     EXPECT_EQ(window->windowTitle(), u"Validar NIF's");
-    EXPECT_EQ(window->size(), QSize(497, 363));
+    EXPECT_EQ(window->size(), QSize(497, 385));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);

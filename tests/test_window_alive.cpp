@@ -181,6 +181,7 @@ TEST_F(AliveWindowTest, ClosingTheWindowDuringALookupEndsTheProgramWithExitCodeZ
     environment.insert("NIFCHECK_LOOKUP_HOST", hostOf(server));
     environment.insert("NIFCHECK_ACCESS_KEY", AccessKey);
     environment.insert("XDG_CONFIG_HOME", configHome.path());
+    environment.insert("XDG_STATE_HOME", configHome.path() + "/state");
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedChannels);

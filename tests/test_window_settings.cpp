@@ -87,13 +87,13 @@ TEST_F(WindowSettingsTest, CtrlCommaOpensASheetWithTheValuesInForceAndEscapeCanc
     QStringList names;
     QWidget* focused = dialog->findChild<QLineEdit*>(QStringLiteral("host"));
     focused->setFocus();
-    for (int step = 0; step < 5; ++step) {
+    for (int step = 0; step < 6; ++step) {
         focused = dialog->focusWidget();
         names << accessibleName(focused);
         QTest::keyClick(focused, Qt::Key_Tab);
     }
-    EXPECT_EQ(names, QStringList({"Servidor", "Chave de acesso", "Mostrar", "Guardar",
-                                  "Cancelar"}));
+    EXPECT_EQ(names, QStringList({"Servidor", "Chave de acesso", "Mostrar", "Limite de pedidos",
+                                  "Guardar", "Cancelar"}));
 
     driver.type(QStringLiteral("other.example"), NewKey);
     driver.cancel();
@@ -138,6 +138,44 @@ TEST_F(WindowSettingsTest, GuardarRefusesAMalformedHostOrKeyAndWritesNothing)
     EXPECT_EQ(UserSettingsFolder::modeOf(QFileInfo(settingsFile()).absolutePath()), 0700);
 }
 
+// The quota: a malformed one is refused with nothing written, a good one is saved, and an
+// empty field means none.
+TEST_F(WindowSettingsTest, GuardarRefusesAMalformedQuotaAndSavesAGoodOne)
+{
+    SettingsDialogDriver driver = SettingsDialogDriver::openedFrom(openWindow());
+    ASSERT_TRUE(driver.isOpen());
+    auto* quota = driver.dialog()->findChild<QLineEdit*>(QStringLiteral("quota"));
+    ASSERT_NE(quota, nullptr);
+    EXPECT_EQ(quota->accessibleName(), u"Limite de pedidos");
+    EXPECT_FALSE(quota->placeholderText().isEmpty());
+    const struct {
+        const char* typed;
+        const char* saved; // nullptr: refused
+    } cases[] = {
+        {"1/fortnight", nullptr},
+        {"1/min;10/h", nullptr},
+        {"0/min", nullptr},
+        {" 1/min,10/h ", "1/min,10/h"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        quota->setText(QString::fromUtf8(c.typed));
+        driver.type(QStringLiteral("lookup.example"), NewKey);
+        EXPECT_EQ(driver.save(), c.saved != nullptr);
+        if (!c.saved) {
+            EXPECT_FALSE(driver.message().isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(settingsFile()));
+            continue;
+        }
+        EXPECT_EQ(configuration.setting("Quota").toStringList().join(u','), c.saved);
+        driver = SettingsDialogDriver::openedFrom(openWindow());
+        ASSERT_TRUE(driver.isOpen());
+        quota = driver.dialog()->findChild<QLineEdit*>(QStringLiteral("quota"));
+        EXPECT_EQ(quota->text(), c.saved) << "the dialog opens with the quota in force";
+    }
+}
+
 // Both the host and the key saved are those of the very next lookup, without a restart.
 // Without a keyring the line names the file and says why, before and after a save.
 TEST_F(WindowSettingsTest, KeyLineSaysTheFileWithoutAKeyring)
@@ -162,6 +200,7 @@ TEST_F(WindowSettingsTest, SavedSettingsAreInForceFromTheNextLookup)
     LoopbackServer before({ExampleAnswer()});
     LoopbackServer after({ExampleAnswer(), ExampleAnswer()});
     writeSettings(QStringLiteral("127.0.0.1:%1").arg(before.port()), KeyInFile);
+    configuration.setSetting("MaxAge", "0"); // every lookup asks the service
     TForm2& shown = openWindow();
     auto validate = [&] {
         auto* input = shown.findChild<QLineEdit*>(QStringLiteral("Edit1"));
@@ -227,6 +266,7 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", configuration.path());
+        environment.insert("XDG_STATE_HOME", configuration.path() + "/state");
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(NIFCHECK_EXECUTABLE), arguments);

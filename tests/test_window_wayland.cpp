@@ -34,6 +34,7 @@ TEST(WaylandWindow, ToplevelHasItsCaptionFixedSizeAndDesktopEntry)
     environment.insert("WAYLAND_DEBUG", "client");
     environment.insert("NIFCHECK_LOOKUP_HOST", "lookup.invalid");
     environment.insert("XDG_CONFIG_HOME", configHome.path());
+    environment.insert("XDG_STATE_HOME", configHome.path() + "/state");
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(NIFCHECK_EXECUTABLE), {});
@@ -53,7 +54,7 @@ TEST(WaylandWindow, ToplevelHasItsCaptionFixedSizeAndDesktopEntry)
     const QByteArrayList requests = toplevelRequests(log);
     for (const char* request :
          {"set_title(\"Validar NIF's\")", "set_app_id(\"io.github.nifcheck.NifCheck\")",
-          "set_min_size(497, 363)", "set_max_size(497, 363)"})
+          "set_min_size(497, 385)", "set_max_size(497, 385)"})
         EXPECT_TRUE(requests.contains(request)) << request;
 }
 

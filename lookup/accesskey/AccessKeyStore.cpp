@@ -21,10 +21,14 @@ AccessKeyInForce ReadAccessKeyInForce()
 
 SavedSettings SaveSettings(const std::optional<QString>& host,
                            const std::optional<QString>& accessKey,
-                           const std::optional<QString>& quota)
+                           const std::optional<QString>& quota,
+                           const std::optional<QString>& maxAge)
 {
-    SettingsFileChange change{
-        .lookupHost = host, .accessKey = {}, .removeAccessKey = false, .quota = quota};
+    SettingsFileChange change{.lookupHost = host,
+                              .accessKey = {},
+                              .removeAccessKey = false,
+                              .quota = quota,
+                              .maxAge = maxAge};
     SavedSettings saved;
     if (accessKey) {
         saved.keyring = LoadLookupService().keyring().storeKey(*accessKey);

@@ -41,7 +41,8 @@ struct SavedSettings {
 // lookup module cannot be loaded.
 SavedSettings SaveSettings(const std::optional<QString>& host,
                            const std::optional<QString>& accessKey,
-                           const std::optional<QString>& quota = std::nullopt);
+                           const std::optional<QString>& quota = std::nullopt,
+                           const std::optional<QString>& maxAge = std::nullopt);
 
 // Whether a Secret Service is on the session bus; false without the lookup module. Loads
 // the module.

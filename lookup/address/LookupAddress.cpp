@@ -1,8 +1,12 @@
 #include "LookupAddress.h"
 
+#include "AddressParts.h"
 #include "BaseURL.h"
 
-QString ServiceAddress(const QString& host)
+namespace {
+
+// The host with "http://" in front unless it starts with "http://" or "https://".
+QString withScheme(const QString& host)
 {
     for (const QLatin1StringView scheme :
          {QLatin1StringView("http://"), QLatin1StringView("https://")})
@@ -11,9 +15,30 @@ QString ServiceAddress(const QString& host)
     return QStringLiteral("http://") + host;
 }
 
+} // namespace
+
+QString ServiceAddress(const QString& host)
+{
+    const AddressParts parts = SplitAddress(withScheme(host.trimmed()));
+    QString address = parts.scheme.toLower() + QStringLiteral("://");
+    if (!parts.userInfo.isEmpty())
+        address += parts.userInfo + u'@';
+    address += parts.host.toLower();
+    if (!parts.port.isEmpty() && parts.port != DefaultPort(parts.scheme))
+        address += u':' + parts.port;
+    QString rest = parts.path;
+    if (!parts.query.isEmpty())
+        rest += u'?' + parts.query;
+    if (!parts.fragment.isEmpty())
+        rest += u'#' + parts.fragment;
+    while (rest.endsWith(u'/'))
+        rest.chop(1);
+    return address + rest;
+}
+
 QString LookupAddressPrefix(const QString& host)
 {
-    return ServiceAddress(host) + QStringLiteral("/?json=1&q=");
+    return withScheme(host) + QStringLiteral("/?json=1&q=");
 }
 
 QString LookupAddress(const QString& host, const QString& number)

@@ -4,8 +4,10 @@
 
 #include <QString>
 
-// The scheme and host that requests go to: "http://" + host, or the host as written when
-// it starts with "http://" or "https://" (in any case). The answer store keys answers by it.
+// The service that requests go to, as the answer store and the request ledger key it:
+// "http://" + host, or the host when it starts with "http://" or "https://" (in any case),
+// with scheme and host in lower case, the default port and every final "/" dropped, so
+// that each spelling of one service counts as one.
 QString ServiceAddress(const QString& host);
 
 // Everything before the number.

@@ -2,7 +2,8 @@
 
 #include "AwaitOnWorker.h"
 #include "DetailLabels.h"
-#include "NoRecord.h"
+#include "LookupStatusTexts.h"
+#include "MeteredLookup.h"
 #include "OnlineLookup.h"
 #include "ResponseKeys.h"
 #include "TTrayIcon.h"
@@ -14,16 +15,41 @@ namespace {
 static_assert(DetailLabels.size() == ResponseKeys.size());
 
 const QString FailureNotice = QStringLiteral("Impossivel de Obter Dados Online!");
-const QString NoRecordNotice = QStringLiteral("Sem registo para este NIF.");
 
-void showFailureNotice(TTrayIcon& trayIcon, DetailFieldsView& window, const QString& notice)
+// What the worker brings back: the lookup's outcome and, when it failed, the kept answer.
+struct Attempt {
+    LookupOutcome outcome;
+    std::optional<LookupOutcome> kept;
+};
+
+void show(LookupOutcome& found, const QString& status, LookupFields& fields,
+          DetailFieldsView& window)
+{
+    fields.NomeEmpresa = std::move(found.extraction->recordsText);
+    fields.details = std::move(found.extraction->details);
+    for (std::size_t row = 0; row < fields.details.size(); ++row)
+        window.setDetailText(row, fields.details[row]);
+    window.setStatusText(status);
+}
+
+void showFailureNotice(TTrayIcon& trayIcon, const QString& body, DetailFieldsView& window)
 {
     trayIcon.setVisible(true);
-    trayIcon.setBalloonHint(notice);
+    trayIcon.setBalloonHint(FailureNotice);
+    trayIcon.setBalloonBody(body);
     trayIcon.ShowBalloonHint();
     trayIcon.setVisible(false);
     ShowDetailLabels(window);
 }
+
+// The window never waits for the quota: it says when instead.
+bool noWait(const QDateTime&)
+{
+    return false;
+}
+
+// A store that cannot be written shows in the notice, when it matters, not as a warning.
+void noWarning(const QString&) {}
 
 } // namespace
 
@@ -31,26 +57,48 @@ void ShowDetailLabels(DetailFieldsView& window)
 {
     for (std::size_t row = 0; row < DetailLabels.size(); ++row)
         window.setDetailText(row, QString::fromUtf16(DetailLabels[row]));
+    window.setStatusText({});
 }
 
-void ObterDadosOnline(OnlineLookup& lookup, const QString& number, TTrayIcon& TrayIcon1,
-                      LookupFields& fields, DetailFieldsView& window)
+void ObterDadosOnline(OnlineLookup& lookup, MeteredLookup& metered, const QString& number,
+                      TTrayIcon& TrayIcon1, LookupFields& fields, DetailFieldsView& window)
 {
+    LookupOutcome failure;
     try {
         ShowDetailLabels(window);
         window.paintNow();
-        std::optional<LookupResult> result = AwaitOnWorker(
-            [&lookup, number] { return lookup.lookUp(number); }, [&lookup] { lookup.cancel(); });
-        if (!result)
+        std::optional<Attempt> attempt = AwaitOnWorker(
+            [&lookup, &metered, number] {
+                Attempt made{metered.lookUp(number, lookup, noWait, noWarning), std::nullopt};
+                // A number the service has no record for has no older answer worth showing.
+                if (made.outcome.status == LookupOutcome::Status::Failed &&
+                    made.outcome.failure != LookupOutcome::Failure::NoRecord) {
+                    made.kept = metered.keptAnswer(number, lookup.reader(), noWarning);
+                    if (made.kept && made.kept->status != LookupOutcome::Status::Ok)
+                        made.kept.reset();
+                }
+                return made;
+            },
+            [&lookup] { lookup.cancel(); });
+        if (!attempt)
             return; // the application quits: the window shows nothing more
-        fields.NomeEmpresa = std::move(result->recordsText);
-        fields.details = std::move(result->details);
-        for (std::size_t row = 0; row < fields.details.size(); ++row)
-            window.setDetailText(row, fields.details[row]);
-    } catch (const NoRecord&) {
-        showFailureNotice(TrayIcon1, window, NoRecordNotice);
+        LookupOutcome& outcome = attempt->outcome;
+        if (outcome.status == LookupOutcome::Status::Ok) {
+            show(outcome,
+                 outcome.source == LookupOutcome::Source::Service ? freshStatus(outcome.fetched)
+                                                                  : keptStatus(outcome.fetched),
+                 fields, window);
+            return;
+        }
+        if (attempt->kept) {
+            show(*attempt->kept, notRenewedStatus(attempt->kept->fetched, outcome), fields,
+                 window);
+            return;
+        }
+        failure = std::move(outcome);
     } catch (...) {
-        // Every other failure alike, whatever its kind; the user sees only the notice.
-        showFailureNotice(TrayIcon1, window, FailureNotice);
+        // Every other failure alike, whatever its kind: the bare notice.
+        failure = LookupOutcome{};
     }
+    showFailureNotice(TrayIcon1, failureNoticeBody(failure), window);
 }

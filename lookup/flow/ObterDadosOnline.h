@@ -1,10 +1,13 @@
 #pragma once
 // The lookup flow for a number that passed the check: the detail fields show
-// their labels, the lookup runs, and the records text and the six details are
-// kept and shown. Records that hold nothing show the notice "Sem registo para este
-// NIF.", any other failure on that road the notice "Impossivel de Obter Dados Online!";
-// both put the labels back. Only a failure of the notice itself gets out
-// (ETrayIconException).
+// their labels and the status line empties, the metered lookup runs (a kept answer, or a
+// request under the quota), and the records text and the six details are kept and shown,
+// with the status line saying where they came from and when. When no request can be made
+// or it fails, a kept answer of any age is shown instead, the status line saying why it
+// was not renewed. Without one, the notice "Impossivel de Obter Dados Online!" is shown,
+// its body giving the reason when it is the quota, the service's refusal, a ledger that
+// cannot be written or records that hold nothing ("Sem registo para este NIF."), and the
+// labels are put back; only a failure of the notice itself gets out (ETrayIconException).
 // The lookup runs on a worker thread while this thread waits without taking user
 // input (AwaitOnWorker); every window, the notice and `fields` stay on this thread.
 // When the application quits during the wait, the lookup is cancelled and the flow
@@ -13,11 +16,12 @@
 #include "DetailFieldsView.h"
 #include "LookupFields.h"
 
+class MeteredLookup;
 class OnlineLookup;
 class TTrayIcon;
 
-// The six detail fields show their labels.
+// The six detail fields show their labels and the status line empties.
 void ShowDetailLabels(DetailFieldsView& window);
 
-void ObterDadosOnline(OnlineLookup& lookup, const QString& number, TTrayIcon& TrayIcon1,
-                      LookupFields& fields, DetailFieldsView& window);
+void ObterDadosOnline(OnlineLookup& lookup, MeteredLookup& metered, const QString& number,
+                      TTrayIcon& TrayIcon1, LookupFields& fields, DetailFieldsView& window);

@@ -2,9 +2,12 @@
 // The answer store and request ledger of nifcheck-cli, as the lookup module gives it
 // (LookupService::openAnswerStore). It keeps the answer of each service address and
 // number, and a ledger of the requests sent, per service address and SHA-256 of the access
-// key (never the key). Every write is committed when the method returns; concurrent
+// key (never the key). A request counts from its reservation until its exchange ended, by
+// the time it ended, so that a service that counts requests as they arrive never sees more
+// than a limit allows, whatever their delay on the way. Every write is committed when the method returns; concurrent
 // processes wait for each other. Thread-safe: the methods take turns. Throws StoreError.
 
+#include "LedgerReservation.h"
 #include "RequestLimit.h"
 #include "StoreStats.h"
 #include "StoredAnswer.h"
@@ -26,10 +29,13 @@ public:
                       const StoredAnswer& answer) = 0;
 
     // In one transaction: when one more request at `now` keeps every limit, writes it in
-    // the ledger and returns nothing; else returns the earliest time that one would.
-    virtual std::optional<QDateTime> reserveRequest(const QString& service, const QString& keyHash,
-                                                    const QList<RequestLimit>& limits,
-                                                    const QDateTime& now) = 0;
+    // the ledger as under way and returns its entry; else the earliest time that one would.
+    virtual LedgerReservation reserveRequest(const QString& service, const QString& keyHash,
+                                             const QList<RequestLimit>& limits,
+                                             const QDateTime& now) = 0;
+    // The exchange of the request of `entry` ended at `at` (answered, failed or timed out).
+    // An entry never marked counts as under way for a while, then as ended.
+    virtual void requestEnded(qint64 entry, const QDateTime& at) = 0;
     // The earliest time from `now` on at which a request would keep every limit.
     virtual QDateTime nextAllowed(const QString& service, const QString& keyHash,
                                   const QList<RequestLimit>& limits, const QDateTime& now) = 0;

@@ -29,10 +29,9 @@ public:
 
     // The answer store in the file at `path`, made (folder 700, file 600) when missing.
     // Throws StoreError: Unusable for a file that is not such a store or a symbolic link
-    // (left untouched), Unwritable when it cannot be made.
+    // (left untouched), Unwritable when it cannot be made (a file made for it is removed
+    // again).
     virtual std::unique_ptr<AnswerStore> openAnswerStore(const QString& path) const = 0;
-    // A store in memory only, for a run whose store file cannot be written.
-    virtual std::unique_ptr<AnswerStore> answerStoreInMemory() const = 0;
 
     // The desktop's keyring.
     virtual const Keyring& keyring() const = 0;

@@ -74,6 +74,11 @@ bool DesktopNotificationBackEnd::setBalloonText(const QString& text)
     return true;
 }
 
+void DesktopNotificationBackEnd::setBalloonBody(const QString& body)
+{
+    balloonBody_ = body;
+}
+
 bool DesktopNotificationBackEnd::showBalloon(std::chrono::milliseconds timeout)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -87,7 +92,7 @@ bool DesktopNotificationBackEnd::showBalloon(std::chrono::milliseconds timeout)
     const bool withAction = serverHasActions_ && actionInvoked_;
     const QStringList actions =
         withAction ? QStringList{ActionKey, actionLabel_} : QStringList();
-    notify << tip_ << 0u << IconThemeName << balloonText_ << QString() << actions << hints
+    notify << tip_ << 0u << IconThemeName << balloonText_ << balloonBody_ << actions << hints
            << int(timeout.count());
     // The call is sent at once; its reply, the notice's id, comes later if at all.
     const QDBusPendingCall sent = bus.asyncCall(notify);

@@ -26,6 +26,7 @@ public:
 
     bool addIcon(const QIcon& image, const QString& tip) override;
     bool setBalloonText(const QString& text) override;
+    void setBalloonBody(const QString& body) override;
     bool showBalloon(std::chrono::milliseconds timeout) override;
     bool removeIcon() override;
     void setBalloonAction(const QString& label, std::function<void()> invoked) override;
@@ -43,5 +44,6 @@ private:
     QIcon image_;
     QString tip_;
     QString balloonText_;
+    QString balloonBody_; // markup escaped already
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
 };

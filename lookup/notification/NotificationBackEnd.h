@@ -17,6 +17,9 @@ public:
     virtual bool addIcon(const QIcon& image, const QString& tip) = 0;
     // Keeps `text` as the balloon text; shows nothing yet.
     virtual bool setBalloonText(const QString& text) = 0;
+    // Keeps `body` to show under the balloon text, as the notice's body; empty for none.
+    // Back-ends without bodies show none.
+    virtual void setBalloonBody(const QString& body) { (void)body; }
     // Shows the kept balloon text, without title and without an icon of its own.
     virtual bool showBalloon(std::chrono::milliseconds timeout) = 0;
     // Removes the icon; a balloon already shown stays.

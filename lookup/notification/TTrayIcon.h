@@ -31,6 +31,9 @@ public:
 
     // Keeps a new text with the icon; the text it already holds sends nothing.
     void setBalloonHint(const QString& text);
+    // Keeps a second, smaller text shown under the balloon text where the desktop has one;
+    // empty for none.
+    void setBalloonBody(const QString& body) { backEnd_->setBalloonBody(body); }
     // Shows the kept text as a balloon.
     void ShowBalloonHint();
     // Balloons shown from now on offer the action `label`, which calls `invoked`.

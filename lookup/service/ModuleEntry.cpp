@@ -25,11 +25,6 @@ public:
         return std::make_unique<SqliteAnswerStore>(path);
     }
 
-    std::unique_ptr<AnswerStore> answerStoreInMemory() const override
-    {
-        return SqliteAnswerStore::inMemory();
-    }
-
     const Keyring& keyring() const override { return desktopKeyring; }
 
 private:

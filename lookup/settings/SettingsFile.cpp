@@ -49,6 +49,8 @@ std::optional<QString> writeSettingsFile(const SettingsFileChange& change)
         settings.remove(QStringLiteral("AccessKey"));
     if (change.quota)
         settings.setValue(QStringLiteral("Quota"), *change.quota);
+    if (change.maxAge)
+        settings.setValue(QStringLiteral("MaxAge"), *change.maxAge);
     settings.sync();
     if (settings.status() != QSettings::NoError)
         return QStringLiteral("cannot write %1").arg(path);

@@ -13,6 +13,7 @@ struct SettingsFileChange {
     std::optional<QString> accessKey;  // written when given
     bool removeAccessKey = false;      // the key went elsewhere: its line goes
     std::optional<QString> quota;      // written when given
+    std::optional<QString> maxAge;     // written when given
 };
 
 // Returns the message of a failure, which never holds the key.

@@ -25,6 +25,12 @@ constexpr int SchemaVersion = 1;
 constexpr int BusyTimeoutMs = 10'000;
 // Ledger entries older than this (and than every limit) count for nothing and go.
 constexpr std::chrono::milliseconds LedgerKept = 31 * 24h;
+// A request under way is written this far ahead of its reservation, longer than any
+// exchange lasts (10 s to connect, 30 s in all): it counts as made now until its end is
+// written, and as ended then should its process never write it.
+constexpr std::chrono::milliseconds UnderWaySpan = 2min;
+// The latest time kept or given out, 9999-12-31T23:59:59Z: later ones are clamped to it.
+constexpr qint64 LatestTime = 253'402'300'799'000;
 
 // The files that SQLite keeps beside the database.
 constexpr QLatin1StringView CompanionSuffixes[] = {
@@ -42,7 +48,7 @@ CREATE TABLE IF NOT EXISTS answers (
 CREATE TABLE IF NOT EXISTS requests (
     service TEXT NOT NULL,
     key_sha256 TEXT NOT NULL,
-    sent INTEGER NOT NULL -- milliseconds since 1970, UTC
+    sent INTEGER NOT NULL -- when the exchange ended (ahead while under way), ms since 1970, UTC
 );
 CREATE INDEX IF NOT EXISTS requests_by_key ON requests (service, key_sha256, sent);
 )";
@@ -59,6 +65,13 @@ bool makePrivateFolder(const QString& folder)
            (errno == EEXIST && QFileInfo(folder).isDir());
 }
 
+// Removes a store file made by this program, and the companions SQLite made beside it.
+void removeStoreFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        ::unlink(QFile::encodeName(path + QLatin1StringView(suffix)).constData());
+}
+
 QString moveAsideAdvice(const QString& path)
 {
     return QStringLiteral("move it aside (mv '%1' '%1.old') to start a new one").arg(path);
@@ -67,8 +80,8 @@ QString moveAsideAdvice(const QString& path)
 // Gives the file `path` mode 600 when it exists, creating it so when `create` and it is
 // missing; SQLite gives the companion files it makes the mode of the database file. A
 // symbolic link there is refused, never followed: the store would be written where it
-// points.
-void makePrivateFile(const QString& path, bool create)
+// points. True when this call made the file.
+bool makePrivateFile(const QString& path, bool create)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
@@ -84,17 +97,20 @@ void makePrivateFile(const QString& path, bool create)
                              QStringLiteral("cannot make %1 private to you: %2")
                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         }
-        return;
+        return false;
     }
     if (!create)
-        return;
+        return false;
     const int file =
         ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file >= 0)
+    if (file >= 0) {
         ::close(file);
-    else if (errno != EEXIST) // EEXIST: made by another run meanwhile
+        return true;
+    }
+    if (errno != EEXIST) // EEXIST: made by another run meanwhile
         throw StoreError(StoreError::Kind::Unwritable,
                          QStringLiteral("cannot create %1").arg(path));
+    return false;
 }
 
 qint64 millisecondsOf(const QDateTime& time)
@@ -104,7 +120,17 @@ qint64 millisecondsOf(const QDateTime& time)
 
 QDateTime timeOf(qint64 milliseconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(std::clamp<qint64>(milliseconds, 0, LatestTime), Qt::UTC);
+}
+
+// `time` + `span` (span may be negative), held within 0 and LatestTime: neither a wrong
+// time in the ledger nor a long period overflows.
+qint64 shifted(qint64 time, qint64 span)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(time, span, &sum))
+        return span > 0 ? LatestTime : 0;
+    return std::clamp<qint64>(sum, 0, LatestTime);
 }
 
 } // namespace
@@ -285,6 +311,8 @@ struct SqliteAnswerStore::Database {
     std::unique_ptr<Statement> writeAnswer;
     std::unique_ptr<Statement> nthLatestRequest;
     std::unique_ptr<Statement> writeRequest;
+    std::unique_ptr<Statement> endRequest;
+    std::unique_ptr<Statement> bringFutureRequestsToNow;
     std::unique_ptr<Statement> dropOldRequests;
 
     // Sets up the connection and its statements for a store of this schema.
@@ -299,11 +327,17 @@ struct SqliteAnswerStore::Database {
         writeAnswer = std::make_unique<Statement>(
             *this, "INSERT OR REPLACE INTO answers (service, nif, fetched, content_type, body) "
                    "VALUES (?, ?, ?, ?, ?)");
+        // A request under way counts as made now.
         nthLatestRequest = std::make_unique<Statement>(
-            *this, "SELECT sent FROM requests WHERE service = ? AND key_sha256 = ? AND sent > ? "
-                   "ORDER BY sent DESC LIMIT 1 OFFSET ?");
+            *this, "SELECT min(sent, ?1) FROM requests WHERE service = ?2 AND key_sha256 = ?3 "
+                   "AND sent > ?4 ORDER BY sent DESC LIMIT 1 OFFSET ?5");
         writeRequest = std::make_unique<Statement>(
             *this, "INSERT INTO requests (service, key_sha256, sent) VALUES (?, ?, ?)");
+        endRequest = std::make_unique<Statement>(*this, "UPDATE requests SET sent = ? WHERE rowid = ?");
+        // Entries further ahead than a request under way come from a clock that was wrong.
+        bringFutureRequestsToNow = std::make_unique<Statement>(
+            *this, "UPDATE requests SET sent = ?1 WHERE service = ?2 AND key_sha256 = ?3 "
+                   "AND sent > ?4");
         dropOldRequests = std::make_unique<Statement>(*this, "DELETE FROM requests WHERE sent < ?");
     }
 
@@ -316,10 +350,10 @@ struct SqliteAnswerStore::Database {
             // The window is full when it holds `count` requests; the oldest of the latest
             // `count` leaves it one period after it was sent.
             Statement& latest = *nthLatestRequest;
-            latest.bind(1, service).bind(2, keyHash).bind(3, now - limit.period.count());
-            latest.bind(4, limit.count - 1);
+            latest.bind(1, now).bind(2, service).bind(3, keyHash);
+            latest.bind(4, shifted(now, -limit.period.count())).bind(5, limit.count - 1);
             if (latest.step(StoreError::Kind::Unusable)) {
-                allowed = std::max(allowed, latest.integer(0) + limit.period.count());
+                allowed = std::max(allowed, shifted(latest.integer(0), limit.period.count()));
                 latest.reset();
             }
         }
@@ -341,24 +375,19 @@ SqliteAnswerStore::SqliteAnswerStore(const QString& path) : path_(path)
     }
     for (const QLatin1StringView companion : CompanionSuffixes)
         makePrivateFile(path + companion, false);
-    makePrivateFile(path, true);
-    database_ = std::make_unique<Database>(path, QFile::encodeName(path).constData());
-    database_->prepareSchema();
-    database_->prepareForUse();
-}
-
-SqliteAnswerStore::SqliteAnswerStore(QString path, std::unique_ptr<Database> database)
-    : path_(std::move(path)), database_(std::move(database))
-{
-    database_->prepareSchema();
-    database_->prepareForUse();
-}
-
-std::unique_ptr<SqliteAnswerStore> SqliteAnswerStore::inMemory()
-{
-    const QString name = QStringLiteral("(memory)");
-    return std::unique_ptr<SqliteAnswerStore>(
-        new SqliteAnswerStore(name, std::make_unique<Database>(name, ":memory:")));
+    const bool made = makePrivateFile(path, true);
+    try {
+        database_ = std::make_unique<Database>(path, QFile::encodeName(path).constData());
+        database_->prepareSchema();
+        database_->prepareForUse();
+    } catch (const StoreError& error) {
+        if (!made)
+            throw;
+        // A store that could not be set up (a full disk) leaves no empty file behind.
+        database_.reset();
+        removeStoreFiles(path);
+        throw StoreError(StoreError::Kind::Unwritable, QString::fromUtf8(error.what()));
+    }
 }
 
 SqliteAnswerStore::~SqliteAnswerStore() = default;
@@ -386,31 +415,45 @@ void SqliteAnswerStore::keep(const QString& service, const QString& number, cons
         .run();
 }
 
-std::optional<QDateTime> SqliteAnswerStore::reserveRequest(const QString& service,
-                                                     const QString& keyHash,
-                                                     const QList<RequestLimit>& limits,
-                                                     const QDateTime& now)
+LedgerReservation SqliteAnswerStore::reserveRequest(const QString& service, const QString& keyHash,
+                                                   const QList<RequestLimit>& limits,
+                                                   const QDateTime& now)
 {
     const std::lock_guard lock(mutex_);
-    const qint64 at = millisecondsOf(now);
+    const qint64 at = shifted(millisecondsOf(now), 0);
     Database::Transaction transaction(*database_);
+    const qint64 underWayUntil = shifted(at, UnderWaySpan.count());
+    database_->bringFutureRequestsToNow->bind(1, at)
+        .bind(2, service)
+        .bind(3, keyHash)
+        .bind(4, underWayUntil)
+        .run();
     const qint64 allowed = database_->nextAllowed(service, keyHash, limits, at);
-    if (allowed > at)
-        return timeOf(allowed);
+    if (allowed > at) {
+        transaction.commit();
+        return LedgerReservation{std::nullopt, timeOf(allowed)};
+    }
     std::chrono::milliseconds kept = LedgerKept;
     for (const RequestLimit& limit : limits)
         kept = std::max(kept, limit.period);
-    database_->dropOldRequests->bind(1, at - kept.count()).run();
-    database_->writeRequest->bind(1, service).bind(2, keyHash).bind(3, at).run();
+    database_->dropOldRequests->bind(1, shifted(at, -kept.count())).run();
+    database_->writeRequest->bind(1, service).bind(2, keyHash).bind(3, underWayUntil).run();
+    const qint64 entry = sqlite3_last_insert_rowid(database_->handle);
     transaction.commit();
-    return std::nullopt;
+    return LedgerReservation{entry, {}};
+}
+
+void SqliteAnswerStore::requestEnded(qint64 entry, const QDateTime& at)
+{
+    const std::lock_guard lock(mutex_);
+    database_->endRequest->bind(1, shifted(millisecondsOf(at), 0)).bind(2, entry).run();
 }
 
 QDateTime SqliteAnswerStore::nextAllowed(const QString& service, const QString& keyHash,
                                    const QList<RequestLimit>& limits, const QDateTime& now)
 {
     const std::lock_guard lock(mutex_);
-    return timeOf(database_->nextAllowed(service, keyHash, limits, millisecondsOf(now)));
+    return timeOf(database_->nextAllowed(service, keyHash, limits, shifted(millisecondsOf(now), 0)));
 }
 
 StoreStats SqliteAnswerStore::stats(const QDateTime& now)

@@ -10,20 +10,20 @@
 class SqliteAnswerStore : public AnswerStore {
 public:
     // Opens the database at `path`, creating it (mode 600) and its folder (mode 700) when
-    // missing; an existing folder, file, -wal and -shm are made so. A file that is not such
-    // a database, or a symbolic link at `path` or its companions, is left untouched.
+    // missing; an existing folder, file, -wal and -shm are made so. A file made here is
+    // removed again when the store cannot be set up in it. A file that is not such a
+    // database, or a symbolic link at `path` or its companions, is left untouched.
     explicit SqliteAnswerStore(const QString& path);
-    // A store in memory only, for a run whose store file cannot be written.
-    static std::unique_ptr<SqliteAnswerStore> inMemory();
     ~SqliteAnswerStore() override;
     SqliteAnswerStore(const SqliteAnswerStore&) = delete;
     SqliteAnswerStore& operator=(const SqliteAnswerStore&) = delete;
 
     std::optional<StoredAnswer> answer(const QString& service, const QString& number) override;
     void keep(const QString& service, const QString& number, const StoredAnswer& answer) override;
-    std::optional<QDateTime> reserveRequest(const QString& service, const QString& keyHash,
-                                            const QList<RequestLimit>& limits,
-                                            const QDateTime& now) override;
+    LedgerReservation reserveRequest(const QString& service, const QString& keyHash,
+                                     const QList<RequestLimit>& limits,
+                                     const QDateTime& now) override;
+    void requestEnded(qint64 entry, const QDateTime& at) override;
     QDateTime nextAllowed(const QString& service, const QString& keyHash,
                           const QList<RequestLimit>& limits, const QDateTime& now) override;
     StoreStats stats(const QDateTime& now) override;
@@ -33,7 +33,6 @@ public:
 
 private:
     struct Database;
-    SqliteAnswerStore(QString path, std::unique_ptr<Database> database);
 
     const QString path_;
     std::unique_ptr<Database> database_;

@@ -45,7 +45,9 @@ bool pauseFor(std::chrono::milliseconds duration, const std::stop_token& stop)
 
 } // namespace
 
-RoutedLookupServer::RoutedLookupServer(QHash<QByteArray, Route> routes) : routes_(std::move(routes))
+RoutedLookupServer::RoutedLookupServer(QHash<QByteArray, Route> routes,
+                                       std::chrono::milliseconds firstOnConnectionLate)
+    : routes_(std::move(routes)), firstOnConnectionLate_(firstOnConnectionLate)
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -113,6 +115,8 @@ void RoutedLookupServer::acceptConnections(const std::stop_token& stop)
 void RoutedLookupServer::serve(int socket, const std::stop_token& stop)
 {
     QByteArray pending;
+    if (!pauseFor(firstOnConnectionLate_, stop))
+        return;
     auto idleSince = std::chrono::steady_clock::now();
     while (!stop.stop_requested() &&
            std::chrono::steady_clock::now() - idleSince < RequestTimeout) {

@@ -3,7 +3,8 @@
 // served by its own thread, and each request is answered by the number it asks for (its
 // "q=" parameter): that number's canned answer after that number's delay. So answers can
 // arrive in another order than the requests. A number without an answer gets a 404. The
-// time of every request is kept.
+// time of every request is kept. The first request on each connection can be made to
+// arrive late, as over a connection that takes long to set up.
 // Every wait is bounded; the destructor stops all threads.
 
 #include <QByteArray>
@@ -24,7 +25,8 @@ public:
     };
     using Clock = std::chrono::steady_clock;
 
-    explicit RoutedLookupServer(QHash<QByteArray, Route> routes);
+    explicit RoutedLookupServer(QHash<QByteArray, Route> routes,
+                                std::chrono::milliseconds firstOnConnectionLate = {});
     ~RoutedLookupServer();
     RoutedLookupServer(const RoutedLookupServer&) = delete;
     RoutedLookupServer& operator=(const RoutedLookupServer&) = delete;
@@ -44,6 +46,7 @@ private:
     void answer(int socket, const QByteArray& request, const std::stop_token& stop);
 
     const QHash<QByteArray, Route> routes_;
+    const std::chrono::milliseconds firstOnConnectionLate_;
     int listener_ = -1;
     quint16 port_ = 0;
     mutable std::mutex mutex_;

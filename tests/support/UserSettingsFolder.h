@@ -1,6 +1,6 @@
 #pragma once
 // The user's configuration folder for a test process's own window and dialog: while this
-// lives, XDG_CONFIG_HOME names a scratch folder and the environment sets no lookup
+// lives, XDG_CONFIG_HOME (and XDG_STATE_HOME below it) names a scratch folder and the environment sets no lookup
 // setting. The settings file in it is read and written as QSettings does.
 
 #include <QFile>
@@ -14,12 +14,15 @@ public:
     UserSettingsFolder()
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch_.path()));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(statePath()));
         qunsetenv("NIFCHECK_LOOKUP_HOST");
         qunsetenv("NIFCHECK_ACCESS_KEY");
     }
 
     bool isValid() const { return scratch_.isValid(); }
     QString path() const { return scratch_.path(); }
+    // The answer store's folder (XDG_STATE_HOME) for the same time.
+    QString statePath() const { return scratch_.filePath(QStringLiteral("state")); }
     QString settingsFile() const { return scratch_.filePath(QStringLiteral("nifcheck/nifcheck.conf")); }
 
     QVariant setting(const char* name) const

@@ -1,5 +1,6 @@
 #include "WindowDriver.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -9,7 +10,7 @@ const QStringList WindowDriver::DetailFields = {"Edit4", "Edit5", "Edit6",
 const QStringList WindowDriver::Labels = {"Nome Fiscal", "Morada",   "Localidade",
                                           "Email",       "Telefone", "Site"};
 
-WindowDriver::WindowDriver(const Settings& settings, const HttpSettings& http,
+WindowDriver::WindowDriver(const SettingsInForce& settings, const HttpSettings& http,
                            std::unique_ptr<NotificationBackEnd> notifications)
     : window_(std::make_unique<TForm2>(settings, std::move(notifications), http))
 {
@@ -28,6 +29,19 @@ void WindowDriver::validate(const QString& number)
 void WindowDriver::click()
 {
     QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+}
+
+QString WindowDriver::status() const
+{
+    return window_->findChild<QLabel*>(QStringLiteral("StatusLine"))->text();
+}
+
+void WindowDriver::refresh()
+{
+    // The window's shortcuts answer in the active window only.
+    window_->activateWindow();
+    if (QTest::qWaitForWindowActive(window_.get()))
+        QTest::keyClick(window_.get(), Qt::Key_F5);
 }
 
 QString WindowDriver::verdict() const

@@ -21,6 +21,12 @@ public:
     static const QStringList Labels;
 
     WindowDriver(const Settings& settings, const HttpSettings& http = {},
+                 std::unique_ptr<NotificationBackEnd> notifications = nullptr)
+        : WindowDriver(SettingsInForce(settings), http, std::move(notifications))
+    {
+    }
+    // The user's settings where `settings` is SettingsInForce{}.
+    WindowDriver(const SettingsInForce& settings, const HttpSettings& http = {},
                  std::unique_ptr<NotificationBackEnd> notifications = nullptr);
 
     // False when the window did not appear on the screen in time.
@@ -34,6 +40,9 @@ public:
     void click();
     QString verdict() const;
     QStringList details() const;
+    QString status() const;
+    // Presses F5 in the window; returns once the command has ended.
+    void refresh();
     // What the accessibility interface, which screen readers reach over the desktop's
     // accessibility bus, reads of the controls named: each one's name or its value.
     QStringList accessibleTexts(const QStringList& controls, QAccessible::Text kind) const;

@@ -61,6 +61,8 @@ std::optional<std::chrono::milliseconds> durationWith(QStringView text, bool wit
 
 std::optional<std::chrono::milliseconds> parseDuration(QStringView text)
 {
+    if (text.trimmed() == u"0")
+        return 0ms;
     return durationWith(text, false, false);
 }
 
@@ -79,6 +81,12 @@ std::optional<QList<RequestLimit>> parseQuota(QStringView text)
         limits.append(RequestLimit{*count, *period});
     }
     return limits;
+}
+
+QString notADuration(const QString& source, const QString& value)
+{
+    return QStringLiteral("%1 '%2' is not a duration such as 30d, 12h, 10min, 30s or 0")
+        .arg(source, value);
 }
 
 QString notAQuota(const QString& source, const QString& value)

@@ -1,6 +1,6 @@
 #pragma once
-// How `nifcheck-cli lookup` uses the answer store and the service: the options of the
-// command line, the quota from them or the settings.
+// How a metered lookup uses the answer store and the service: from the settings, and for
+// `nifcheck-cli lookup` from its options.
 
 #include "RequestLimit.h"
 
@@ -14,4 +14,5 @@ struct LookupOptions {
     bool offline = false;                                     // never ask
     QList<RequestLimit> quota;                                // empty: no pacing
     std::chrono::milliseconds maxWait = std::chrono::hours(1); // longer waits stop the asking
+    bool keepExtraction = false; // an outcome found keeps the records text
 };

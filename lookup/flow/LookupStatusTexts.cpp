@@ -1,0 +1,77 @@
+#include "LookupStatusTexts.h"
+
+namespace {
+
+constexpr qsizetype LongestServiceMessage = 200;
+
+QString localTime(const QDateTime& time)
+{
+    return time.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+// "HH:mm", with the date after it when it is not today.
+QString nextRequestTime(const QDateTime& time)
+{
+    const QDateTime local = time.toLocalTime();
+    if (local.date() == QDate::currentDate())
+        return local.toString(QStringLiteral("HH:mm"));
+    return local.toString(QStringLiteral("HH:mm 'de' dd/MM/yyyy"));
+}
+
+QString serviceMessage(const LookupOutcome& failure)
+{
+    return failure.serviceMessage.left(LongestServiceMessage).toHtmlEscaped();
+}
+
+} // namespace
+
+QString freshStatus(const QDateTime& fetched)
+{
+    return QStringLiteral("Dados do serviço, %1").arg(localTime(fetched));
+}
+
+QString keptStatus(const QDateTime& fetched)
+{
+    return QStringLiteral("Dados guardados de %1").arg(localTime(fetched));
+}
+
+QString notRenewedStatus(const QDateTime& fetched, const LookupOutcome& failure)
+{
+    QString reason;
+    switch (failure.failure) {
+    case LookupOutcome::Failure::Quota:
+        reason = QStringLiteral("limite de pedidos atingido até %1")
+                     .arg(nextRequestTime(failure.nextAllowed));
+        break;
+    case LookupOutcome::Failure::Refused:
+        reason = QStringLiteral("o serviço recusou o pedido");
+        break;
+    case LookupOutcome::Failure::NoLedger:
+        reason = QStringLiteral("o registo de pedidos não pode ser escrito");
+        break;
+    case LookupOutcome::Failure::NoRecord: // never with a kept answer
+    case LookupOutcome::Failure::Other:
+        reason = QStringLiteral("sem resposta do serviço");
+        break;
+    }
+    return QStringLiteral("%1; não atualizados: %2").arg(keptStatus(fetched), reason);
+}
+
+QString failureNoticeBody(const LookupOutcome& failure)
+{
+    switch (failure.failure) {
+    case LookupOutcome::Failure::Quota:
+        return QStringLiteral("Limite de pedidos atingido; próximo pedido às %1.")
+            .arg(nextRequestTime(failure.nextAllowed));
+    case LookupOutcome::Failure::Refused:
+        return QStringLiteral("O serviço recusou o pedido: %1").arg(serviceMessage(failure));
+    case LookupOutcome::Failure::NoLedger:
+        return QStringLiteral("O registo de pedidos não pode ser escrito: com um limite de "
+                              "pedidos, nenhum pedido é enviado.");
+    case LookupOutcome::Failure::NoRecord:
+        return QStringLiteral("Sem registo para este NIF.");
+    case LookupOutcome::Failure::Other:
+        break;
+    }
+    return {};
+}

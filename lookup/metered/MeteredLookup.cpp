@@ -1,0 +1,335 @@
+#include "MeteredLookup.h"
+
+#include "LedgerKeyHash.h"
+#include "LookupAddress.h"
+#include "NoRecord.h"
+#include "RetryAfter.h"
+#include "ServiceRefusal.h"
+#include "Settings.h"
+#include "UtcTimeText.h"
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+constexpr int MostRefusalsInARow = 3;
+constexpr int TooManyRequests = 429;
+constexpr int ServiceUnavailable = 503;
+
+LookupOutcome failed(const QString& message,
+                     LookupOutcome::Failure failure = LookupOutcome::Failure::Other)
+{
+    LookupOutcome outcome;
+    outcome.status = LookupOutcome::Status::Failed;
+    outcome.error = message;
+    outcome.failure = failure;
+    return outcome;
+}
+
+LookupOutcome refused(const QString& error, const QString& serviceMessage)
+{
+    LookupOutcome outcome = failed(error, LookupOutcome::Failure::Refused);
+    outcome.serviceMessage = serviceMessage;
+    return outcome;
+}
+
+LookupOutcome quotaReached(const QDateTime& next)
+{
+    LookupOutcome outcome =
+        failed(QStringLiteral("quota reached; next request allowed at %1").arg(UtcTimeText(next)),
+               LookupOutcome::Failure::Quota);
+    outcome.nextAllowed = next;
+    return outcome;
+}
+
+LookupOutcome noRecord(const NoRecord& none)
+{
+    return failed(QString::fromUtf8(none.what()), LookupOutcome::Failure::NoRecord);
+}
+
+LookupOutcome noLedger(const StoreError& error)
+{
+    return failed(QStringLiteral("not asked: the request ledger cannot be written (%1)")
+                      .arg(QString::fromUtf8(error.what())),
+                  LookupOutcome::Failure::NoLedger);
+}
+
+// The service's own message in a refusal; nothing when it gave none.
+std::optional<QString> serviceMessageOf(AnswerReader& reader, const ServiceAnswer& answer)
+{
+    try {
+        reader.read(answer);
+    } catch (const ServiceRefusal& refusal) {
+        return QString::fromUtf8(refusal.what());
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+// A refusal fails with the service's message, else with its status line.
+LookupOutcome refusalFailure(const QString& error, const std::optional<QString>& serviceMessage)
+{
+    return serviceMessage ? refused(error, *serviceMessage) : failed(error);
+}
+
+} // namespace
+
+MeteredLookup::MeteredLookup(AnswerStore* store, const Settings& settings, LookupOptions options,
+                             bool storeWarned, const QString& storeFailure,
+                             const QString& unavailable)
+    : store_(store), service_(ServiceAddress(settings.LookupHost)),
+      keyHash_(LedgerKeyHash(settings.AccessKey)), options_(std::move(options)),
+      storeWarned_(storeWarned)
+{
+    if (!unavailable.isEmpty())
+        stopped_ = failed(unavailable);
+    else if (!store_ && !options_.quota.isEmpty())
+        stopped_ = noLedger(StoreError(StoreError::Kind::Unwritable, storeFailure));
+}
+
+LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client, const Wait& wait,
+                                    const Warn& warn)
+{
+    // Another run may have kept the answer since the number was queued.
+    if (std::optional<LookupOutcome> kept = fromStore(number, client.reader(), warn))
+        return std::move(*kept);
+    if (options_.offline)
+        return failed(QStringLiteral("not in the local store"));
+
+    for (;;) {
+        auto reservation = reserveRequest(wait, warn);
+        if (LookupOutcome* stop = std::get_if<LookupOutcome>(&reservation))
+            return std::move(*stop);
+        const std::optional<qint64> entry = std::get<std::optional<qint64>>(reservation);
+        ServiceAnswer answer;
+        try {
+            answer = client.ask(number);
+        } catch (const std::exception& failure) {
+            requestEnded(entry, warn);
+            resetRefusals();
+            return failed(QString::fromUtf8(failure.what()));
+        }
+        const QDateTime fetched = QDateTime::currentDateTimeUtc();
+        requestEnded(entry, warn);
+        if (answer.statusCode != TooManyRequests && answer.statusCode != ServiceUnavailable)
+            return outcomeOf(number, client.reader(), answer, fetched, warn);
+        if (std::optional<LookupOutcome> refusal = afterRefusal(client.reader(), answer, fetched))
+            return std::move(*refusal);
+    }
+}
+
+std::optional<LookupOutcome> MeteredLookup::afterRefusal(AnswerReader& reader,
+                                                         const ServiceAnswer& answer,
+                                                         const QDateTime& fetched)
+{
+    const std::optional<QString> serviceMessage = serviceMessageOf(reader, answer);
+    const QString message = serviceMessage.value_or(answer.statusLine);
+    const std::optional<QDateTime> retryAt = retryTime(answer.retryAfter, fetched);
+    if (countRefusal(message, serviceMessage) || !retryAt)
+        return refusalFailure(message, serviceMessage);
+    const std::lock_guard lock(mutex_);
+    if (fetched.msecsTo(*retryAt) > options_.maxWait.count()) {
+        if (!stopped_) {
+            stopped_ = refusalFailure(
+                QStringLiteral("not asked: the service asks to wait until %1 (%2)")
+                    .arg(UtcTimeText(*retryAt), message),
+                serviceMessage);
+        }
+        return refusalFailure(message, serviceMessage);
+    }
+    if (!notBefore_.isValid() || notBefore_ < *retryAt)
+        notBefore_ = *retryAt;
+    return std::nullopt;
+}
+
+LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& reader,
+                                       const ServiceAnswer& answer, const QDateTime& fetched,
+                                       const Warn& warn)
+{
+    const auto keep = [&] {
+        resetRefusals();
+        if (!store_)
+            return;
+        if (answer.body.size() > LargestKeptAnswer) {
+            largeAnswerNotKept(answer.body.size(), warn);
+            return;
+        }
+        try {
+            store_->keep(service_, number, StoredAnswer{fetched, answer.contentType, answer.body});
+        } catch (const StoreError& error) {
+            storeFailed(error, warn);
+        }
+    };
+    try {
+        LookupResult result = reader.read(answer);
+        keep();
+        return found(std::move(result), LookupOutcome::Source::Service, fetched);
+    } catch (const NoRecord& none) {
+        keep(); // a number without a record is not asked for again within the maximum age
+        return noRecord(none);
+    } catch (const ServiceRefusal& refusal) {
+        const QString message = QString::fromUtf8(refusal.what());
+        countRefusal(message, message);
+        return refused(message, message);
+    } catch (const std::exception& failure) {
+        resetRefusals();
+        return failed(QString::fromUtf8(failure.what()));
+    }
+}
+
+LookupOutcome MeteredLookup::found(LookupResult result, LookupOutcome::Source source,
+                                   const QDateTime& fetched) const
+{
+    LookupOutcome outcome;
+    outcome.status = LookupOutcome::Status::Ok;
+    for (std::size_t row = 0; row < result.details.size(); ++row)
+        outcome.details[row] = result.details[row]; // shared, not copied
+    if (options_.keepExtraction)
+        outcome.extraction = std::move(result);
+    outcome.source = source;
+    outcome.fetched = fetched;
+    return outcome;
+}
+
+std::optional<LookupOutcome> MeteredLookup::fromStore(const QString& number, AnswerReader& reader,
+                                                      const Warn& warn)
+{
+    if (options_.refresh)
+        return std::nullopt;
+    return stored(number, reader, warn, options_.maxAge);
+}
+
+std::optional<LookupOutcome> MeteredLookup::keptAnswer(const QString& number, AnswerReader& reader,
+                                                       const Warn& warn)
+{
+    return stored(number, reader, warn, std::chrono::milliseconds::max());
+}
+
+std::optional<LookupOutcome> MeteredLookup::stored(const QString& number, AnswerReader& reader,
+                                                   const Warn& warn,
+                                                   std::chrono::milliseconds maxAge)
+{
+    if (!store_)
+        return std::nullopt;
+    std::optional<StoredAnswer> kept;
+    try {
+        kept = store_->answer(service_, number);
+    } catch (const StoreError& error) {
+        storeFailed(error, warn);
+    }
+    if (!kept || kept->fetched.msecsTo(QDateTime::currentDateTimeUtc()) >= maxAge.count())
+        return std::nullopt;
+    try {
+        ServiceAnswer answer;
+        answer.contentType = kept->contentType;
+        answer.body = kept->body;
+        return found(reader.read(answer), LookupOutcome::Source::Store, kept->fetched);
+    } catch (const NoRecord& none) {
+        return noRecord(none);
+    } catch (const std::exception&) {
+        return std::nullopt; // asked anew
+    }
+}
+
+std::variant<std::optional<qint64>, LookupOutcome>
+MeteredLookup::reserveRequest(const Wait& wait, const Warn& warn)
+{
+    for (;;) {
+        QDateTime until;
+        std::optional<StoreError> unwritableLedger;
+        {
+            const std::lock_guard lock(mutex_);
+            if (stopped_)
+                return *stopped_;
+            if (!store_)
+                return std::nullopt;
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            if (notBefore_.isValid() && notBefore_ > now) {
+                until = notBefore_;
+            } else {
+                try {
+                    const LedgerReservation reservation =
+                        store_->reserveRequest(service_, keyHash_, options_.quota, now);
+                    if (reservation.entry)
+                        return reservation.entry;
+                    if (now.msecsTo(reservation.nextAllowed) > options_.maxWait.count()) {
+                        stopped_ = quotaReached(reservation.nextAllowed);
+                        return *stopped_;
+                    }
+                    until = reservation.nextAllowed;
+                } catch (const StoreError& error) {
+                    // Under a quota no request goes out uncounted; without one the ledger
+                    // only keeps count.
+                    if (!options_.quota.isEmpty()) {
+                        stopped_ = noLedger(error);
+                        return *stopped_;
+                    }
+                    unwritableLedger = error;
+                }
+            }
+        }
+        if (unwritableLedger) {
+            storeFailed(*unwritableLedger, warn);
+            return std::nullopt;
+        }
+        if (!wait(until))
+            return failed(QStringLiteral("cancelled"));
+    }
+}
+
+void MeteredLookup::requestEnded(std::optional<qint64> entry, const Warn& warn)
+{
+    if (!entry)
+        return;
+    try {
+        // Unmarked, the entry counts as under way a little longer: never too few.
+        store_->requestEnded(*entry, QDateTime::currentDateTimeUtc());
+    } catch (const StoreError& error) {
+        storeFailed(error, warn);
+    }
+}
+
+void MeteredLookup::resetRefusals()
+{
+    const std::lock_guard lock(mutex_);
+    refusalsInARow_ = 0;
+}
+
+bool MeteredLookup::countRefusal(const QString& message,
+                                 const std::optional<QString>& serviceMessage)
+{
+    const std::lock_guard lock(mutex_);
+    if (++refusalsInARow_ >= MostRefusalsInARow && !stopped_) {
+        stopped_ = refusalFailure(
+            QStringLiteral("not asked: the service refused %1 requests in a row (%2)")
+                .arg(MostRefusalsInARow)
+                .arg(message),
+            serviceMessage);
+    }
+    return stopped_.has_value();
+}
+
+void MeteredLookup::largeAnswerNotKept(qsizetype size, const Warn& warn)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (std::exchange(largeAnswerWarned_, true))
+            return;
+    }
+    warn(QStringLiteral("an answer of %1 bytes is used but not kept; answers over %2 bytes "
+                        "are not kept in the store")
+             .arg(size)
+             .arg(LargestKeptAnswer));
+}
+
+void MeteredLookup::storeFailed(const StoreError& error, const Warn& warn)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (storeWarned_)
+            return;
+        storeWarned_ = true;
+    }
+    warn(QStringLiteral("%1; the answers are not kept").arg(QString::fromUtf8(error.what())));
+}

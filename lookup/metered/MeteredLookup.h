@@ -1,0 +1,98 @@
+#pragma once
+// The lookup of one number against a metered key, shared by the window and by the threads
+// of a `nifcheck-cli lookup` run. A stored answer younger than the maximum age is used
+// without a request. Else a request is first written in the ledger under the quota,
+// waiting when the next allowed time is within the longest wait, and marked in the ledger
+// when its exchange has ended; the answer is kept in the store before it is returned,
+// unless it is larger than LargestKeptAnswer (a real record is a few KiB): that one is used,
+// not kept, and the user is told once. The service's refusals (429, 503, or an error
+// answer) are waited out as Retry-After asks when that is within the longest wait. Once
+// the quota or the service's wait is beyond
+// the longest wait, or the service has refused three requests in a row, no more requests
+// are sent: every later number that the store cannot answer fails with the reason.
+// Without a store, numbers are asked for and nothing is kept, except under a quota: no
+// request goes out that no ledger counted.
+
+#include "AnswerStore.h"
+#include "LookupOptions.h"
+#include "LookupOutcome.h"
+#include "OnlineLookup.h"
+#include "StoreError.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+struct Settings;
+
+class MeteredLookup {
+public:
+    static constexpr qsizetype LargestKeptAnswer = qsizetype(1) << 20;
+
+    // Waits until the time given; false when the run is ending and the wait was cut short.
+    using Wait = std::function<bool(const QDateTime& until)>;
+    // Shows the user a warning: once when the store cannot be written, once when an answer is
+    // too large to keep.
+    using Warn = std::function<void(const QString& message)>;
+
+    // `storeWarned`: the user was told already that the store is not written, and
+    // `storeFailure` says why when there is no store. `unavailable`: the lookup module
+    // cannot be loaded, and every number fails with that.
+    MeteredLookup(AnswerStore* store, const Settings& settings, LookupOptions options,
+                  bool storeWarned, const QString& storeFailure = {},
+                  const QString& unavailable = {});
+
+    // Throws nothing: every failure is a Failed outcome.
+    LookupOutcome lookUp(const QString& number, OnlineLookup& client, const Wait& wait,
+                         const Warn& warn);
+
+    // The outcome of a usable stored answer for `number`; nothing without one. Thread-safe
+    // with a reader of the calling thread.
+    std::optional<LookupOutcome> fromStore(const QString& number, AnswerReader& reader,
+                                           const Warn& warn);
+    // The outcome of the stored answer for `number` of any age; nothing without one.
+    std::optional<LookupOutcome> keptAnswer(const QString& number, AnswerReader& reader,
+                                            const Warn& warn);
+
+private:
+    // Writes the request in the ledger, waiting for the quota; its entry (none without a
+    // store or when it cannot be written and there is no quota), or the failure.
+    std::variant<std::optional<qint64>, LookupOutcome> reserveRequest(const Wait& wait,
+                                                                       const Warn& warn);
+    void requestEnded(std::optional<qint64> entry, const Warn& warn);
+    // After a 429 or 503: the failure, or nothing when the number is to be asked again once
+    // the wait that the service asked for is over.
+    std::optional<LookupOutcome> afterRefusal(AnswerReader& reader, const ServiceAnswer& answer,
+                                              const QDateTime& fetched);
+    // The outcome of any other answer, kept in the store when it yields records or says
+    // that the number has none.
+    LookupOutcome outcomeOf(const QString& number, AnswerReader& reader,
+                            const ServiceAnswer& answer, const QDateTime& fetched,
+                            const Warn& warn);
+    std::optional<LookupOutcome> stored(const QString& number, AnswerReader& reader,
+                                        const Warn& warn, std::chrono::milliseconds maxAge);
+    LookupOutcome found(LookupResult result, LookupOutcome::Source source,
+                        const QDateTime& fetched) const;
+    // Counts a refusal, with the service's own message if it gave one; after the third in
+    // a row, stops the asking. True once stopped.
+    bool countRefusal(const QString& message, const std::optional<QString>& serviceMessage);
+    void resetRefusals();
+    void storeFailed(const StoreError& error, const Warn& warn);
+    void largeAnswerNotKept(qsizetype size, const Warn& warn);
+
+    AnswerStore* const store_;
+    const QString service_;
+    const QString keyHash_; // SHA-256 of the access key in lower case, hexadecimal
+    const LookupOptions options_;
+
+    std::mutex mutex_;
+    bool storeWarned_;
+    bool largeAnswerWarned_ = false;
+    int refusalsInARow_ = 0;
+    std::optional<LookupOutcome> stopped_; // once set, no more requests: why
+    QDateTime notBefore_; // a Retry-After that every request waits for
+};

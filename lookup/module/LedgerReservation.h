@@ -1,0 +1,13 @@
+#pragma once
+// What asking the request ledger for one more request gave: the entry written for it,
+// or the earliest time at which one would keep every limit.
+
+#include <QDateTime>
+#include <QtGlobal>
+
+#include <optional>
+
+struct LedgerReservation {
+    std::optional<qint64> entry; // the request's entry, to be marked when its exchange ends
+    QDateTime nextAllowed;       // without an entry: when one more request would be allowed
+};
