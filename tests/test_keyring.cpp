@@ -35,7 +35,8 @@ protected:
         ASSERT_TRUE(configuration.isValid());
         configuration.setSetting("LookupHost", QStringLiteral("127.0.0.1:%1").arg(server.port()));
         configuration.setSetting("AccessKey", KeyInFile);
-        configuration.setSetting("Quota", 7);
+        configuration.setSetting("Quota", QStringLiteral("7/min"));
+        configuration.setSetting("MaxAge", QStringLiteral("0")); // every lookup sends the key
     }
 
     QString settingsFile() const { return configuration.settingsFile(); }
@@ -97,7 +98,7 @@ TEST_F(Keyring, GuardarPutsTheKeyInTheKeyringAndTakesItOutOfTheFile)
 
     EXPECT_EQ(keyring.storedAccessKey(), NewKey);
     EXPECT_FALSE(setting("AccessKey").isValid());
-    EXPECT_EQ(setting("Quota").toInt(), 7);
+    EXPECT_EQ(setting("Quota").toString(), u"7/min");
     EXPECT_EQ(UserSettingsFolder::modeOf(settingsFile()), 0600);
     EXPECT_EQ(ReadAccessKey(), NewKey);
     EXPECT_EQ(keyOfTheNextLookup(), NewKey.toLatin1());
@@ -147,7 +148,7 @@ TEST_F(LockedKeyring, GuardarPutsTheKeyInThePrivateFileAndSaysWhy)
     EXPECT_FALSE(closer.seen().text.contains(NewKey));
 
     EXPECT_EQ(setting("AccessKey").toString(), NewKey);
-    EXPECT_EQ(setting("Quota").toInt(), 7);
+    EXPECT_EQ(setting("Quota").toString(), u"7/min");
     EXPECT_EQ(UserSettingsFolder::modeOf(settingsFile()), 0600);
     EXPECT_EQ(keyring.storedAccessKey(), std::nullopt);
     EXPECT_EQ(keyOfTheNextLookup(), NewKey.toLatin1());

@@ -292,7 +292,8 @@ TEST_F(MeteredWindowTest, KeptAnswerIsShownWithoutARequestAndF5AsksAnew)
     EXPECT_EQ(notices(), QStringList());
 
     validate(QStringLiteral("123456780"));
-    EXPECT_EQ(details(), ExampleDetails) << "an invalid number keeps the details";
+    EXPECT_EQ(details(), Labels) << "an invalid number shows no earlier details";
+    EXPECT_EQ(status(), QString());
 }
 
 TEST_F(MeteredWindowTest, MaxAgeZeroAsksEveryTime)
