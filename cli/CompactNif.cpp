@@ -2,8 +2,6 @@
 
 #include "ValidarNIF.h"
 
-#include <array>
-
 namespace {
 
 bool isRemoved(char c)
@@ -16,32 +14,33 @@ bool isWhiteSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// "PT" and nine digits.
-constexpr std::size_t LongestValidForm = 11;
-
 } // namespace
 
-bool isValidCompactNif(std::string_view text) noexcept
+std::optional<CompactNif> CompactNif::of(std::string_view text) noexcept
 {
     // The form is built in a small buffer. A form longer than any valid one, or with white
     // space inside it, cannot be valid, and the loop stops there.
-    std::array<char, LongestValidForm> form;
-    std::size_t size = 0;
+    CompactNif compact;
     bool whiteSpaceAfterForm = false;
     for (const char c : text) {
         if (isRemoved(c))
             continue;
         if (isWhiteSpace(c)) {
-            whiteSpaceAfterForm = size > 0;
+            whiteSpaceAfterForm = compact.size_ > 0;
             continue;
         }
-        if (whiteSpaceAfterForm || size == form.size())
-            return false;
-        form[size++] = c;
+        if (whiteSpaceAfterForm || compact.size_ == compact.form_.size())
+            return std::nullopt;
+        compact.form_[compact.size_++] = c;
     }
-    std::string_view compact(form.data(), size);
-    if (compact.size() >= 2 && (compact[0] == 'P' || compact[0] == 'p') &&
-        (compact[1] == 'T' || compact[1] == 't'))
-        compact.remove_prefix(2);
-    return ValidarNIF(compact);
+    if (compact.size_ >= 2 && (compact.form_[0] == 'P' || compact.form_[0] == 'p') &&
+        (compact.form_[1] == 'T' || compact.form_[1] == 't'))
+        compact.start_ = 2;
+    return compact;
+}
+
+bool isValidCompactNif(std::string_view text) noexcept
+{
+    const std::optional<CompactNif> compact = CompactNif::of(text);
+    return compact && ValidarNIF(compact->number());
 }

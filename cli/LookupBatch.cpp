@@ -52,7 +52,7 @@ LookupBatch::~LookupBatch()
     workers_.clear(); // joins them
 }
 
-void LookupBatch::add(const QString& number, QByteArray payload)
+void LookupBatch::add(const QString& number, const QString& written, QByteArray payload)
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] {
@@ -61,7 +61,7 @@ void LookupBatch::add(const QString& number, QByteArray payload)
     });
     throwIfOutputFailed();
 
-    Line line{number, std::move(payload), nullptr};
+    Line line{number, written, std::move(payload), nullptr};
     if (!isValid(number)) {
         anyInvalid_ = true;
     } else if (const auto known = lookups_.constFind(number); known != lookups_.cend()) {
@@ -180,7 +180,7 @@ void LookupBatch::printReady(bool flushNow)
             const LookupOutcome& outcome = line.lookup ? line.lookup->outcome : invalid;
             if (!printed && outputIsTerminal_)
                 progress_.clear(); // the lines go where the progress is
-            const QByteArray bytes = formatter_(line.number, line.payload, outcome);
+            const QByteArray bytes = formatter_(line.number, line.written, line.payload, outcome);
             output_.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
             unprintedPayloadBytes_ -= line.payload.size();
             unprinted_.pop_front();

@@ -33,9 +33,11 @@ struct Settings;
 
 class LookupBatch {
 public:
-    // The output line of a number, given with the payload it was added with.
-    using LineFormatter = std::function<QByteArray(const QString& number, const QByteArray& payload,
-                                                   const LookupOutcome& outcome)>;
+    // The output line of a number, given with the form it was written in and the payload it
+    // was added with.
+    using LineFormatter =
+        std::function<QByteArray(const QString& number, const QString& written,
+                                 const QByteArray& payload, const LookupOutcome& outcome)>;
 
     static constexpr qsizetype MaxUnprinted = 1024;
     // Payloads (table rows of up to 16 MiB each) held for printing stay under this: add()
@@ -50,9 +52,10 @@ public:
     LookupBatch(const LookupBatch&) = delete;
     LookupBatch& operator=(const LookupBatch&) = delete;
 
-    // The next number as given, with what its output line needs besides the outcome (such
-    // as the table row it came from). Throws IoError once the output could not be written.
-    void add(const QString& number, QByteArray payload = {});
+    // The next number to look up, with the form it was written in and what its output line
+    // needs besides the outcome (such as the table row it came from). Throws IoError once the
+    // output could not be written.
+    void add(const QString& number, const QString& written, QByteArray payload = {});
     // Writes the lines printed so far. Throws IoError.
     void flush();
     // Waits for every lookup and prints the remaining lines. Throws IoError.
@@ -69,6 +72,7 @@ private:
     };
     struct Line {
         QString number;
+        QString written;
         QByteArray payload;
         std::shared_ptr<const Lookup> lookup; // none: an invalid number
     };

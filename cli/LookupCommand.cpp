@@ -2,13 +2,16 @@
 
 #include "AccessKeyStore.h"
 #include "AnswerStore.h"
+#include "CompactNif.h"
 #include "CsvCommandOptions.h"
 #include "CsvError.h"
 #include "CsvLookup.h"
 #include "Diagnostics.h"
 #include "Durations.h"
+#include "InputFile.h"
 #include "IoError.h"
 #include "LineReader.h"
+#include "ListOptions.h"
 #include "LookupBatch.h"
 #include "LookupModule.h"
 #include "LookupOptions.h"
@@ -16,7 +19,9 @@
 #include "OutputBuffer.h"
 #include "ProgressLine.h"
 #include "QuotaSetting.h"
+#include "RecordFields.h"
 #include "Settings.h"
+#include "SettingsRules.h"
 #include "StoreError.h"
 #include "StorePath.h"
 
@@ -55,29 +60,40 @@ QString startOf(std::string_view piece)
     return decoder(QByteArrayView(piece.data(), qsizetype(std::min(piece.size(), LongestLine))));
 }
 
-void lookUpLines(LookupBatch& batch)
+// Adds a number as written; with `compact`, the number looked up is its compact form.
+void addNumber(LookupBatch& batch, std::string_view bytes, bool compact)
 {
-    LineReader reader(STDIN_FILENO, "standard input", LongestLine, [&batch] { batch.flush(); });
+    const QString written = textOf(bytes);
+    const std::optional<CompactNif> form = compact ? CompactNif::of(bytes) : std::nullopt;
+    batch.add(form ? textOf(form->number()) : written, written);
+}
+
+void lookUpLines(int fd, const std::string& name, LookupBatch& batch, bool compact)
+{
+    LineReader reader(fd, name, LongestLine, [&batch] { batch.flush(); });
     QString longLine; // the start of a line that comes in pieces
     bool inLongLine = false;
-    reader.readLines([&batch](std::string_view line) { batch.add(textOf(line)); },
+    reader.readLines([&](std::string_view line) { addNumber(batch, line, compact); },
                      [&](std::string_view piece, bool endsLine) {
                          if (!inLongLine)
                              longLine = startOf(piece);
                          inLongLine = !endsLine;
                          if (endsLine)
-                             batch.add(longLine);
+                             batch.add(longLine, longLine);
                      });
 }
 
-LookupBatch::LineFormatter formatterOf(bool json)
+LookupBatch::LineFormatter formatterOf(bool json, RecordFields fields)
 {
-    if (json)
-        return [](const QString& number, const QByteArray&, const LookupOutcome& outcome) {
-            return jsonLine(number, outcome);
+    if (json) {
+        return [fields](const QString& number, const QString& written, const QByteArray&,
+                        const LookupOutcome& outcome) {
+            return jsonLine(written, number, outcome, fields);
         };
-    return [](const QString& number, const QByteArray&, const LookupOutcome& outcome) {
-        return tsvLine(number, outcome);
+    }
+    return [fields](const QString& number, const QString& written, const QByteArray&,
+                    const LookupOutcome& outcome) {
+        return tsvLine(written, number, outcome, fields);
     };
 }
 
@@ -139,15 +155,15 @@ int runLookup(const SubcommandArguments& arguments)
     parser.setApplicationDescription(QStringLiteral(
         "Looks up Portuguese taxpayer numbers (NIF) online, with the lookup host and access\n"
         "key of the nifcheck window: those given as arguments, else one per line from\n"
-        "standard input. Prints one line per number, in input order:\n"
+        "standard input or --file. Prints one line per number, in input order:\n"
         "  NIF<TAB>ok<TAB>title<TAB>address<TAB>city<TAB>email<TAB>phone<TAB>website\n"
         "  NIF<TAB>invalid\n"
         "  NIF<TAB>failed<TAB>message\n"
-        "with backslash, TAB, LF and CR written \\\\, \\t, \\n and \\r. A number given more\n"
-        "than once is looked up once.\n"
-        "With --csv it reads a CSV table from standard input instead and prints each row\n"
-        "as read with the cells nif_status (ok, invalid or failed), nif_title, nif_address,\n"
-        "nif_city, nif_email, nif_phone, nif_website and nif_error added.\n"
+        "with backslash, TAB, LF and CR written \\\\, \\t, \\n and \\r; each --field adds a\n"
+        "column to the ok lines. A number given more than once is looked up once.\n"
+        "With --csv it reads a CSV table instead and prints each row as read with the\n"
+        "cells nif_status (ok, invalid or failed), nif_title, nif_address, nif_city,\n"
+        "nif_email, nif_phone, nif_website, nif_error and nif_PATH for each --field added.\n"
         "Every answer is kept in %1;\n"
         "a kept answer younger than --max-age is used without a request. With a quota\n"
         "(--quota, or 'nifcheck-cli config --quota'), no request is sent beyond it: the\n"
@@ -161,8 +177,19 @@ int runLookup(const SubcommandArguments& arguments)
         QStringLiteral("json"),
         QStringLiteral("Print one JSON object per line, with the members nif, status (ok, "
                        "invalid or failed), title, address, city, email, phone, website, "
-                       "source (store or service) and fetched (when the answer arrived, UTC) "
-                       "when ok, error when failed."));
+                       "source (store or service), fetched (when the answer arrived, UTC), "
+                       "record (the number's record as the service sent it) and with --field "
+                       "fields (each PATH with its value, null when missing) when ok, error "
+                       "when failed."));
+    const QCommandLineOption fieldOption(
+        QStringLiteral("field"),
+        QStringLiteral("Add the member at PATH of the number's record, member names joined "
+                       "with '.' (pc4, status, contacts.fax, geo.county); may be given again. "
+                       "A string shows as it is, an object or array as JSON, null or a "
+                       "missing member empty."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption compact = compactOption();
+    const QCommandLineOption file = fileOption();
     const QCommandLineOption jobsOption(
         QStringLiteral("jobs"),
         QStringLiteral("Run up to N lookups side by side, N from 1 to %1 (default 1).")
@@ -190,8 +217,8 @@ int runLookup(const SubcommandArguments& arguments)
         QStringLiteral("Wait up to DURATION for the quota or a service that asks to retry "
                        "later (default 1h); a longer wait stops the asking."),
         QStringLiteral("DURATION"));
-    parser.addOptions({help, jsonOption, jobsOption, maxAgeOption, refreshOption, offlineOption,
-                       quotaOption, maxWaitOption});
+    parser.addOptions({help, jsonOption, fieldOption, compact, file, jobsOption, maxAgeOption,
+                       refreshOption, offlineOption, quotaOption, maxWaitOption});
     const CsvCommandOptions csvOptions;
     csvOptions.addTo(parser);
     parser.addPositionalArgument(
@@ -200,7 +227,7 @@ int runLookup(const SubcommandArguments& arguments)
         QStringLiteral("[NIF ...]"));
 
     if (!parser.parse(arguments.texts()))
-        return fail(parser.errorText());
+        return failToParse(parser, arguments.texts());
     if (parser.isSet(help))
         return printHelp(parser, arguments.name());
     const std::optional<int> jobs = jobsOf(parser, jobsOption);
@@ -212,9 +239,17 @@ int runLookup(const SubcommandArguments& arguments)
     const bool isCsv = csvOptions.isCsv(parser);
     if (isCsv && parser.isSet(jsonOption))
         return fail(QStringLiteral("use only one of --csv and --json"));
-    if (isCsv && !parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("--csv reads a table from standard input, not numbers as "
-                                   "arguments"));
+    const QStringList numbers = parser.positionalArguments();
+    if (isCsv && !numbers.isEmpty())
+        return fail(QStringLiteral("--csv reads a table from standard input or --file, not "
+                                   "numbers as arguments"));
+    if (const std::optional<QString> error = fileOptionError(parser, file, numbers))
+        return fail(*error);
+    const std::optional<RecordFields> fields = RecordFields::fromPaths(parser.values(fieldOption));
+    if (!fields) {
+        return fail(QStringLiteral("--field takes member names joined with '.', such as pc4 or "
+                                   "contacts.fax"));
+    }
 
     LookupOptions options;
     options.refresh = parser.isSet(refreshOption);
@@ -255,23 +290,42 @@ int runLookup(const SubcommandArguments& arguments)
             "NIFCHECK_LOOKUP_HOST"));
     }
 
-    settings.AccessKey = ReadAccessKey(); // the keyring is asked only now that a lookup needs it
+    // The keyring is asked only now that a lookup needs it. A key that breaks the settings'
+    // rule is not sent: the numbers that the store cannot answer fail with the reason.
+    const QString accessKey = ReadAccessKey();
+    const std::optional<QString> keptKey = KeptAccessKey(accessKey);
+    settings.AccessKey = keptKey.value_or(QString());
+    const QString keyFault =
+        keptKey ? QString()
+        : accessKey.isEmpty()
+            ? QStringLiteral("no access key is set; set one with 'nifcheck-cli config "
+                             "--key-stdin' or the environment variable NIFCHECK_ACCESS_KEY")
+            : QStringLiteral("the access key is not 32 hexadecimal characters; set it again "
+                             "with 'nifcheck-cli config --key-stdin'");
 
-    const QStringList numbers = parser.positionalArguments();
+    const bool isCompact = parser.isSet(compact);
     OutputBuffer output(STDOUT_FILENO);
     try {
+        // Opened first: a file that cannot be read ends the run before anything is asked.
+        std::optional<InputFile> inputFile;
+        if (parser.isSet(file))
+            inputFile.emplace(parser.value(file));
+        const int inputFd = inputFile ? inputFile->fd() : STDIN_FILENO;
+        const std::string inputName = inputFile ? inputFile->name() : "standard input";
         std::optional<CsvLookup> table;
         if (isCsv)
-            table.emplace(std::get<CsvOptions>(csv));
+            table.emplace(inputFd, inputName, std::get<CsvOptions>(csv), *fields, isCompact);
         bool storeWarned = false;
         QString unavailable;
         const LookupService* const service = loadService(unavailable);
         const std::unique_ptr<AnswerStore> store =
             service ? openStore(*service, storeWarned) : nullptr;
         ProgressLine progress; // erased before any message below
-        MeteredLookup metered(store.get(), settings, options, storeWarned, unavailable);
+        MeteredLookup metered(store.get(), settings, options, storeWarned,
+                              unavailable.isEmpty() ? keyFault : unavailable);
         LookupBatch batch(settings, metered, *jobs,
-                          table ? table->formatter() : formatterOf(parser.isSet(jsonOption)),
+                          table ? table->formatter()
+                                : formatterOf(parser.isSet(jsonOption), *fields),
                           output, progress);
         // After a read error or a bad row the rows read before are still looked up and
         // printed.
@@ -279,13 +333,13 @@ int runLookup(const SubcommandArguments& arguments)
         std::optional<QString> tableError;
         if (!numbers.isEmpty()) {
             for (const std::string_view number : arguments.bytesOf(numbers))
-                batch.add(textOf(number));
+                addNumber(batch, number, isCompact);
         } else {
             try {
                 if (table)
                     table->lookUpRows(batch, output);
                 else
-                    lookUpLines(batch);
+                    lookUpLines(inputFd, inputName, batch, isCompact);
             } catch (const IoError& error) {
                 readError = error;
             } catch (const CsvError& error) {

@@ -1,5 +1,6 @@
 #include "MeteredLookup.h"
 
+#include "ERESTException.h"
 #include "LookupAddress.h"
 #include "RetryAfter.h"
 #include "ServiceRefusal.h"
@@ -29,9 +30,19 @@ LookupOutcome found(LookupResult result, LookupOutcome::Source source, const QDa
     outcome.status = LookupOutcome::Status::Ok;
     for (std::size_t row = 0; row < result.details.size(); ++row)
         outcome.details[row] = std::move(result.details[row].detail);
+    outcome.recordsJson = std::move(result.recordsJson);
     outcome.source = source;
     outcome.fetched = fetched;
     return outcome;
+}
+
+// What failed in a user's words where the HTTP layer gives them, else the failure's message.
+QString messageOf(const std::exception& failure)
+{
+    const auto* request = dynamic_cast<const ERESTException*>(&failure);
+    if (request && !request->reason().isEmpty())
+        return request->reason();
+    return QString::fromUtf8(failure.what());
 }
 
 QString timeText(const QDateTime& time)
@@ -80,7 +91,7 @@ LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client,
             answer = client.ask(number);
         } catch (const std::exception& failure) {
             resetRefusals();
-            return failed(QString::fromUtf8(failure.what()));
+            return failed(messageOf(failure));
         }
         const QDateTime fetched = QDateTime::currentDateTimeUtc();
         if (answer.statusCode != TooManyRequests && answer.statusCode != ServiceUnavailable)

@@ -25,8 +25,7 @@ using Answer = LoopbackServer::Answer;
 using Route = RoutedLookupServer::Route;
 
 const std::string Key = "7e57ac1d7e57ac1d7e57ac1d7e57ac1d";
-const std::string Unreachable =
-    "REST request failed: Execution of request terminated with unknown error";
+const std::string Refused = "the connection was refused at ";
 const std::string Status503 = "HTTP/1.1 503 Service Unavailable";
 
 constexpr int AllFound = 0;
@@ -111,10 +110,10 @@ TEST_F(CliLookupTest, FailurePrintsItsOwnMessage)
     struct Case {
         const char* name;
         std::optional<Answer> answer; // none: nothing listens
-        std::string message;
+        std::string message;          // followed by the host when nothing listens
     };
     const Case cases[] = {
-        {"connection refused", std::nullopt, Unreachable},
+        {"connection refused", std::nullopt, Refused},
         {"status 503", AnswerOf("HTTP/1.1 503 Service Unavailable\r\n", "busy"), Status503},
         {"JSON without records", JsonAnswer(R"({"result":"error"})"),
          "The answer holds no records."},
@@ -128,9 +127,38 @@ TEST_F(CliLookupTest, FailurePrintsItsOwnMessage)
             server ? hostOf(*server) : "127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
         const CliOutcome outcome = lookup(host, {"123456789"});
         EXPECT_EQ(outcome.status, SomeFailed);
-        EXPECT_EQ(outcome.out, "123456789\tfailed\t" + c.message + '\n');
+        EXPECT_EQ(outcome.out,
+                  "123456789\tfailed\t" + c.message + (c.answer ? "" : host) + '\n');
         EXPECT_EQ(outcome.err, "");
     }
+}
+
+TEST_F(CliLookupTest, AKeyThatBreaksTheSettingsRuleIsNeverSent)
+{
+    const LoopbackServer server({ExampleAnswer()}, LoopbackServer::WhenDone::RepeatLast);
+    const struct {
+        std::string key;
+        std::string failure; // empty: found
+    } cases[] = {
+        {"", "no access key is set"},
+        {Key.substr(1), "the access key is not 32 hexadecimal characters"},
+        {Key.substr(1) + "g", "the access key is not 32 hexadecimal characters"},
+        {" 7E57AC1D7E57AC1D7E57AC1D7E57AC1D ", ""}, // kept trimmed and in lower case
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        setenv("NIFCHECK_LOOKUP_HOST", hostOf(server).c_str(), 1);
+        setenv("NIFCHECK_ACCESS_KEY", c.key.c_str(), 1);
+        const CliOutcome outcome = runCli({"lookup", "--refresh", "123456789"});
+        if (c.failure.empty()) {
+            EXPECT_EQ(outcome.out, ExampleLine);
+        } else {
+            EXPECT_EQ(outcome.status, SomeFailed);
+            EXPECT_TRUE(outcome.out.starts_with("123456789\tfailed\t" + c.failure)) << outcome.out;
+        }
+    }
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests()[0].contains("&key=" + QByteArray::fromStdString(Key) + " "));
 }
 
 TEST_F(CliLookupTest, InvalidNumbersAreReportedWithoutARequest)
@@ -240,6 +268,12 @@ TEST_F(CliLookupTest, JsonLinesReadBackAsTheSameTexts)
     const char* const keys[] = {"title", "address", "city", "email", "phone", "website"};
     for (int row = 0; row < 6; ++row)
         found.insert(QLatin1StringView(keys[row]), ExampleDetails[row]);
+    // The example's records hold one record, under a name of its own.
+    found.insert("record", QJsonDocument::fromJson(ExampleAnswerBody())
+                               .object()
+                               .value("records")
+                               .toObject()
+                               .value("a1"));
     const QList<QJsonObject> expected = {
         found,
         {{"nif", QString::fromStdString(oddNumber)}, {"status", "invalid"}},

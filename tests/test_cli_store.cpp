@@ -388,7 +388,18 @@ TEST_F(CliStoreTest, StoreSubcommandShowsForgetsAndClears)
               std::string::npos)
         << stats.out;
 
-    EXPECT_EQ(run(server, {"store", "forget", Numbers[0]}).out, "1 answers removed\n");
+    EXPECT_EQ(run(server, {"store", "forget", Numbers[0]}).out, "1 answer removed\n");
+    EXPECT_EQ(run(server, {"store", "forget", Numbers[0], Numbers[2]}).out, "0 answers removed\n");
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"store", "forget"}, {"store", "forget", Numbers[1], "123"}}) {
+        const CliOutcome outcome = run(server, refused);
+        EXPECT_EQ(outcome.status, Failure);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find(refused.size() == 2 ? "forget needs the numbers"
+                                                        : "'123' is not a valid NIF"),
+                  std::string::npos)
+            << outcome.err;
+    }
     EXPECT_EQ(lookup(server, {"--offline", Numbers[0], Numbers[1]}).out,
               Numbers[0] + "\tfailed\tnot in the local store\n" + titleLine(Numbers[1]));
 

@@ -51,6 +51,7 @@ LookupResult ServiceAnswerReader::read(const ServiceAnswer& answer)
     }
     LookupResult result;
     result.recordsText = TJson::Format(records.get());
+    result.recordsJson = records->toJson();
     for (std::size_t row = 0; row < ResponseKeys.size(); ++row)
         result.details[row] = ExtrairDetalhe(result.recordsText, patterns_[row]);
     return result;

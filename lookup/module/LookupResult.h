@@ -1,5 +1,6 @@
 #pragma once
-// What the lookup of one number gives: the records text and the six details.
+// What the lookup of one number gives: the records text, the records as JSON and the six
+// details.
 
 #include "DetailExtraction.h"
 
@@ -8,6 +9,8 @@
 
 struct LookupResult {
     QString recordsText;
+    // The "records" member as standard JSON, for readers of whole records.
+    QString recordsJson;
     // The extraction of each detail in the order of ResponseKeys: fiscal name,
     // address, locality, e-mail, telephone, web site.
     std::array<DetailExtraction, 6> details;
