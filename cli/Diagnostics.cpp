@@ -51,6 +51,11 @@ int failToParse(const QCommandLineParser& parser, const QStringList& arguments)
     return fail(message);
 }
 
+void tell(const QString& message)
+{
+    printMessage(message);
+}
+
 void warn(const QString& message)
 {
     printMessage(QStringLiteral("warning: ") + message);

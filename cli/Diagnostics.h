@@ -19,6 +19,10 @@ int fail(const QString& message);
 // "-123456789" gets the hint to put "--" before it.
 int failToParse(const QCommandLineParser& parser, const QStringList& arguments);
 
+// Prints "<program name>: <message>" as one line on standard error, for a word on how the
+// run goes.
+void tell(const QString& message);
+
 // Prints "<program name>: warning: <message>" as one line on standard error.
 void warn(const QString& message);
 

@@ -15,6 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A shorter wait needs no word away from a terminal.
+constexpr auto LongestUnannouncedWait = 5s;
+
 bool isValid(const QString& number)
 {
     const QStringView view(number);
@@ -148,6 +151,13 @@ void LookupBatch::work(OnlineLookup& client)
 bool LookupBatch::waitUntil(const QDateTime& until)
 {
     std::unique_lock lock(mutex_);
+    const auto wait = std::chrono::milliseconds(QDateTime::currentDateTimeUtc().msecsTo(until));
+    if (!progress_.onTerminal() && wait > LongestUnannouncedWait &&
+        (!announcedWait_.isValid() || until > announcedWait_)) {
+        announcedWait_ = until;
+        ::tell(QStringLiteral("waiting until %1 for the next allowed request")
+                   .arg(until.toUTC().toString(Qt::ISODate)));
+    }
     for (;;) {
         const auto left = std::chrono::milliseconds(QDateTime::currentDateTimeUtc().msecsTo(until));
         if (closing_ || left <= 0ms)
@@ -181,6 +191,7 @@ void LookupBatch::printReady(bool flushNow)
             if (!printed && outputIsTerminal_)
                 progress_.clear(); // the lines go where the progress is
             const QByteArray bytes = formatter_(line.number, line.written, line.payload, outcome);
+            count(outcome);
             output_.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
             unprintedPayloadBytes_ -= line.payload.size();
             unprinted_.pop_front();
@@ -198,6 +209,25 @@ void LookupBatch::printReady(bool flushNow)
     if (printed) {
         showProgress();
         changed_.notify_all();
+    }
+}
+
+void LookupBatch::count(const LookupOutcome& outcome)
+{
+    ++counts_.numbers;
+    switch (outcome.status) {
+    case LookupOutcome::Status::Ok:
+        ++counts_.found;
+        if (outcome.source == LookupOutcome::Source::Store)
+            ++counts_.fromStore;
+        break;
+    case LookupOutcome::Status::Invalid:
+        ++counts_.invalid;
+        break;
+    case LookupOutcome::Status::Failed:
+        ++counts_.failed;
+        ++counts_.failures[outcome.error];
+        break;
     }
 }
 

@@ -64,6 +64,17 @@ public:
     bool anyInvalid() const { return anyInvalid_; }
     bool anyFailed() const { return failed_ > 0; }
 
+    // The lines printed, by outcome; read once the batch is finished.
+    struct Counts {
+        qsizetype numbers = 0;
+        qsizetype found = 0;
+        qsizetype fromStore = 0; // of those found
+        qsizetype invalid = 0;
+        qsizetype failed = 0;
+        QHash<QString, qsizetype> failures; // the failed lines by message
+    };
+    const Counts& counts() const { return counts_; }
+
 private:
     struct Lookup {
         QString number;
@@ -78,8 +89,10 @@ private:
     };
 
     void work(OnlineLookup& lookup);
-    // Waits until `until` while the progress says so; false when the batch is closing.
+    // Waits until `until` while the progress says so (or, away from a terminal, a line says
+    // a long wait once); false when the batch is closing.
     bool waitUntil(const QDateTime& until);
+    void count(const LookupOutcome& outcome);
     // Prints a warning on standard error, after erasing the progress.
     void warn(const QString& message);
     // The lines at the front that are done go to the output; all of them are written
@@ -107,6 +120,8 @@ private:
     qsizetype failed_ = 0;
     bool anyInvalid_ = false;
     bool closing_ = false;
+    QDateTime announcedWait_; // the latest wait said in a line
+    Counts counts_;
     std::optional<IoError> outputError_;
 
     std::vector<std::unique_ptr<OnlineLookup>> clients_;

@@ -120,6 +120,27 @@ std::optional<std::chrono::milliseconds> durationOf(const QCommandLineParser& pa
     return parseDuration(parser.value(option));
 }
 
+// The closing summary: how the numbers went, and when the ones not asked can be.
+QString summaryOf(const LookupBatch::Counts& counts, MeteredLookup& metered)
+{
+    const QString stopReason = metered.stopReason();
+    const qsizetype notAsked = stopReason.isEmpty() ? 0 : counts.failures.value(stopReason);
+    QString text = counts.numbers == 1 ? QStringLiteral("1 number")
+                                       : QStringLiteral("%1 numbers").arg(counts.numbers);
+    text += QStringLiteral(": %1 ok (%2 from the store), %3 invalid, %4 failed, %5 not asked")
+                .arg(counts.found)
+                .arg(counts.fromStore)
+                .arg(counts.invalid)
+                .arg(counts.failed - notAsked)
+                .arg(notAsked);
+    const QDateTime askAgainAt = metered.askAgainAt();
+    if (notAsked > 0 && askAgainAt.isValid()) {
+        text += QStringLiteral("; run again after %1 for the rest")
+                    .arg(askAgainAt.toUTC().toString(Qt::ISODate));
+    }
+    return text;
+}
+
 // The store file, or one in memory when the file cannot be written (after a warning).
 // Throws StoreError when the file is there but cannot be used.
 std::unique_ptr<AnswerStore> openStore(const LookupService& service, bool& warned)
@@ -190,6 +211,11 @@ int runLookup(const SubcommandArguments& arguments)
         QStringLiteral("PATH"));
     const QCommandLineOption compact = compactOption();
     const QCommandLineOption file = fileOption();
+    const QCommandLineOption summaryOption(
+        QStringLiteral("summary"),
+        QStringLiteral("Say at the end, on standard error, how many numbers were found (and of "
+                       "them from the store), invalid, failed and not asked, and when to run "
+                       "again for the rest; said anyway where standard error is a terminal."));
     const QCommandLineOption jobsOption(
         QStringLiteral("jobs"),
         QStringLiteral("Run up to N lookups side by side, N from 1 to %1 (default 1).")
@@ -217,8 +243,8 @@ int runLookup(const SubcommandArguments& arguments)
         QStringLiteral("Wait up to DURATION for the quota or a service that asks to retry "
                        "later (default 1h); a longer wait stops the asking."),
         QStringLiteral("DURATION"));
-    parser.addOptions({help, jsonOption, fieldOption, compact, file, jobsOption, maxAgeOption,
-                       refreshOption, offlineOption, quotaOption, maxWaitOption});
+    parser.addOptions({help, jsonOption, fieldOption, compact, file, summaryOption, jobsOption,
+                       maxAgeOption, refreshOption, offlineOption, quotaOption, maxWaitOption});
     const CsvCommandOptions csvOptions;
     csvOptions.addTo(parser);
     parser.addPositionalArgument(
@@ -347,6 +373,8 @@ int runLookup(const SubcommandArguments& arguments)
             }
         }
         batch.finish();
+        if (progress.onTerminal() || parser.isSet(summaryOption))
+            tell(summaryOf(batch.counts(), metered));
         if (readError)
             return readError->report();
         if (tableError)

@@ -114,6 +114,7 @@ std::optional<LookupOutcome> MeteredLookup::afterRefusal(AnswerReader& reader,
         if (stopReason_.isEmpty()) {
             stopReason_ = QStringLiteral("not asked: the service asks to wait until %1 (%2)")
                               .arg(timeText(*retryAt), message);
+            askAgainAt_ = *retryAt;
         }
         return failed(message);
     }
@@ -190,6 +191,7 @@ std::optional<QString> MeteredLookup::reserveRequest(const Wait& wait, const War
                     if (now.msecsTo(*next) > options_.maxWait.count()) {
                         stopReason_ = QStringLiteral("quota reached; next request allowed at %1")
                                           .arg(timeText(*next));
+                        askAgainAt_ = *next;
                         return stopReason_;
                     }
                     until = *next;
@@ -213,6 +215,18 @@ std::optional<QString> MeteredLookup::reserveRequest(const Wait& wait, const War
         if (!wait(until))
             return QStringLiteral("cancelled");
     }
+}
+
+QString MeteredLookup::stopReason()
+{
+    const std::lock_guard lock(mutex_);
+    return stopReason_;
+}
+
+QDateTime MeteredLookup::askAgainAt()
+{
+    const std::lock_guard lock(mutex_);
+    return askAgainAt_;
 }
 
 void MeteredLookup::resetRefusals()

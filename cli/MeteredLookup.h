@@ -44,6 +44,13 @@ public:
     std::optional<LookupOutcome> fromStore(const QString& number, AnswerReader& reader,
                                            const Warn& warn);
 
+    // Why no more requests are sent, the failure of every number not asked; empty while
+    // they are.
+    QString stopReason();
+    // When the quota or the service allows the next request, once the asking has stopped for
+    // either; invalid otherwise.
+    QDateTime askAgainAt();
+
 private:
     // Writes the request in the ledger, waiting for the quota; the failure when it cannot.
     std::optional<QString> reserveRequest(const Wait& wait, const Warn& warn);
@@ -69,5 +76,6 @@ private:
     bool storeWarned_;
     int refusalsInARow_ = 0;
     QString stopReason_; // once set, no more requests
+    QDateTime askAgainAt_; // when the stop is the quota's or the service's wait
     QDateTime notBefore_; // a Retry-After that every request waits for
 };

@@ -343,7 +343,8 @@ TEST_F(CliLookupTest, UsageErrorsEndWithStatusTwoAndNoLookup)
     EXPECT_EQ(server.acceptedConnections(), 0);
 }
 
-// Standard error of the program is a pseudo-terminal here.
+// Standard error of the program is a pseudo-terminal here: the progress shows, and the
+// summary closes the run.
 TEST_F(CliLookupTest, ProgressShowsOnATerminalAndIsErasedAtTheEnd)
 {
     int terminal = -1;
@@ -355,13 +356,18 @@ TEST_F(CliLookupTest, ProgressShowsOnATerminalAndIsErasedAtTheEnd)
         lookup(hostOf(server), {"123456789", "100000002", "1"}, {}, programSide);
     close(programSide);
 
-    const std::string shown = shownOn(terminal);
+    const std::string all = shownOn(terminal);
 
     EXPECT_EQ(outcome.status, SomeInvalid);
-    expectNoKey(shown);
+    expectNoKey(all);
+    // The run ends with its summary (the terminal ends lines in CR LF), after the progress.
+    const std::string summary =
+        "nifcheck-cli: 3 numbers: 2 ok (0 from the store), 1 invalid, 0 failed, 0 not asked\r\n";
+    ASSERT_TRUE(all.ends_with(summary)) << all;
+    const std::string shown = all.substr(0, all.size() - summary.size());
     EXPECT_TRUE(shown.starts_with("\r0/2 looked up, 0 failed")) << shown;
     EXPECT_NE(shown.find("\r1/2 looked up, 0 failed, about 0:0"), std::string::npos) << shown;
-    // The last thing written blanks the line and goes back to its start.
+    // The last thing written before the summary blanks the line and goes back to its start.
     const std::size_t lastLine = shown.rfind('\r', shown.size() - 2);
     EXPECT_EQ(shown.find_first_not_of(' ', lastLine + 1), shown.size() - 1) << shown;
     EXPECT_TRUE(shown.ends_with('\r'));
