@@ -2,12 +2,19 @@
 
 namespace {
 
-// `text` between double quotes with the escapes that standard JSON requires.
+// `text` between double quotes with the escapes that standard JSON requires. The runs between
+// escapes go out whole: most text needs none.
 void appendJsonString(QString& json, QStringView text)
 {
     json += u'"';
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    const QChar* run = text.begin();
+    for (const QChar* c = run; c != text.end(); ++c) {
+        const char16_t unit = c->unicode();
+        if (unit >= 0x20 && unit != u'"' && unit != u'\\')
+            continue;
+        json += QStringView(run, c);
+        run = c + 1;
+        switch (unit) {
         case u'"':
             json += QLatin1StringView("\\\"");
             break;
@@ -24,12 +31,10 @@ void appendJsonString(QString& json, QStringView text)
             json += QLatin1StringView("\\t");
             break;
         default:
-            if (c.unicode() < 0x20)
-                json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                json += c;
+            json += QStringLiteral("\\u%1").arg(unit, 4, 16, QLatin1Char('0'));
         }
     }
+    json += QStringView(run, text.end());
     json += u'"';
 }
 
