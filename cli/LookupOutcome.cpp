@@ -17,13 +17,9 @@ QString statusName(LookupOutcome::Status status)
     return {};
 }
 
-enum class Escaping { Tsv, Json };
-
-// `text` with backslash, TAB, LF and CR written \\, \t, \n and \r; for JSON also the double
-// quote written \" and the other control characters \u00XX.
-void appendEscaped(QString& line, QStringView text, Escaping escaping)
+// `text` with backslash, TAB, LF and CR written \\, \t, \n and \r.
+void appendEscaped(QString& line, QStringView text)
 {
-    const bool json = escaping == Escaping::Json;
     for (const QChar c : text) {
         switch (c.unicode()) {
         case u'\\':
@@ -38,23 +34,15 @@ void appendEscaped(QString& line, QStringView text, Escaping escaping)
         case u'\r':
             line += QLatin1StringView("\\r");
             break;
-        case u'"':
-            line += json ? QLatin1StringView("\\\"") : QLatin1StringView("\"");
-            break;
         default:
-            if (json && c.unicode() < 0x20)
-                line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                line += c;
+            line += c;
         }
     }
 }
 
 void appendJsonString(QString& line, QStringView text)
 {
-    line += u'"';
-    appendEscaped(line, text, Escaping::Json);
-    line += u'"';
+    JsonValue::appendString(line, text);
 }
 
 void appendJsonMember(QString& line, QStringView name, QStringView value)
@@ -88,23 +76,23 @@ QByteArray tsvLine(const QString& number, const QString& lookedUp, const LookupO
                    const RecordFields& fields)
 {
     QString line;
-    appendEscaped(line, number, Escaping::Tsv);
+    appendEscaped(line, number);
     line += u'\t' + statusName(outcome.status);
     if (outcome.status == LookupOutcome::Status::Ok) {
         for (const QString& detail : outcome.details) {
             line += u'\t';
-            appendEscaped(line, detail, Escaping::Tsv);
+            appendEscaped(line, detail);
         }
         if (!fields.isEmpty()) {
             for (const std::unique_ptr<JsonValue>& field :
                  fields.find(lookedUp, outcome.recordsJson).fields) {
                 line += u'\t';
-                appendEscaped(line, RecordFields::textOf(field.get()), Escaping::Tsv);
+                appendEscaped(line, RecordFields::textOf(field.get()));
             }
         }
     } else if (outcome.status == LookupOutcome::Status::Failed) {
         line += u'\t';
-        appendEscaped(line, outcome.error, Escaping::Tsv);
+        appendEscaped(line, outcome.error);
     }
     line += u'\n';
     return line.toUtf8();

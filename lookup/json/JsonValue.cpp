@@ -1,10 +1,8 @@
 #include "JsonValue.h"
 
-namespace {
-
-// `text` between double quotes with the escapes that standard JSON requires. The runs between
-// escapes go out whole: most text needs none.
-void appendJsonString(QString& json, QStringView text)
+// The double quotes around the text, the escapes that standard JSON requires within. The runs
+// between escapes go out whole: most text needs none.
+void JsonValue::appendString(QString& json, QStringView text)
 {
     json += u'"';
     const QChar* run = text.begin();
@@ -37,8 +35,6 @@ void appendJsonString(QString& json, QStringView text)
     json += QStringView(run, text.end());
     json += u'"';
 }
-
-} // namespace
 
 JsonValue::JsonValue(QString source, QString decodedTexts, std::vector<Node> nodes)
     : source_(std::move(source)), decodedTexts_(std::move(decodedTexts)), nodes_(std::move(nodes))
@@ -122,7 +118,7 @@ std::size_t JsonValue::appendJson(std::size_t at, QString& json) const
         for (std::size_t member = at + 1; member != end;) {
             if (member != at + 1)
                 json += u',';
-            appendJsonString(json, text(nodes_[member]));
+            appendString(json, text(nodes_[member]));
             json += u':';
             member = appendJson(member + 1, json);
         }
@@ -138,7 +134,7 @@ std::size_t JsonValue::appendJson(std::size_t at, QString& json) const
         json += u']';
         break;
     case Kind::String:
-        appendJsonString(json, text(node));
+        appendString(json, text(node));
         break;
     case Kind::Number:
         json += text(node);

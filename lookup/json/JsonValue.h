@@ -41,6 +41,8 @@ public:
     // The value as standard JSON without blanks: strings escape the double quote, the
     // backslash and the control characters, so any JSON reader reads back the same value.
     QString toJson() const;
+    // Appends `text` as a string of standard JSON, escaped as toJson escapes them.
+    static void appendString(QString& json, QStringView text);
 
 private:
     friend class JsonReader;
