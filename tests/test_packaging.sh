@@ -92,8 +92,9 @@ for library in libcurl libsqlite3 libqt6keychain; do
     done
 done
 lookup=$(XDG_CONFIG_HOME=$scratch XDG_STATE_HOME=$scratch NIFCHECK_LOOKUP_HOST=127.0.0.1:1 \
+    NIFCHECK_ACCESS_KEY=0123456789abcdef0123456789abcdef \
     "$root/usr/bin/nifcheck-cli" lookup 123456789) && fail "a lookup of a closed port succeeded"
-[[ $lookup == $'123456789\tfailed\tREST request failed: '* ]] ||
+[[ $lookup == $'123456789\tfailed\tthe connection was refused at 127.0.0.1:1' ]] ||
     fail "the installed nifcheck-cli did not use the lookup module: $lookup"
 
 # The font links resolve to Tahoma, regular and bold.
