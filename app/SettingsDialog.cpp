@@ -4,6 +4,7 @@
 #include "Durations.h"
 #include "QuotaSetting.h"
 #include "Settings.h"
+#include "SettingsRules.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -14,32 +15,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
-
-constexpr qsizetype AccessKeyLength = 32;
-
-// The key as it is kept: trimmed and in lower case; nothing when it is not 32 hexadecimal
-// characters.
-std::optional<QString> keptKey(const QString& typed)
-{
-    const QString key = typed.trimmed().toLower();
-    const bool hexadecimal = std::all_of(key.cbegin(), key.cend(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-    });
-    if (key.size() != AccessKeyLength || !hexadecimal)
-        return std::nullopt;
-    return key;
-}
-
-bool isUsableHost(const QString& host)
-{
-    return !host.isEmpty() && std::none_of(host.cbegin(), host.cend(), [](QChar c) {
-        return c.isSpace();
-    });
-}
 
 QString fileReason(KeyringStore keyring)
 {
@@ -176,9 +154,12 @@ void SettingsDialog::refuse(const QString& message)
 
 void SettingsDialog::save()
 {
-    if (!isUsableHost(host_->text()))
-        return refuse(QStringLiteral("O servidor não pode estar vazio nem ter espaços."));
-    const std::optional<QString> key = keptKey(accessKey_->text());
+    if (const std::optional<HostFault> fault = FaultOfHost(host_->text())) {
+        return refuse(*fault == HostFault::Scheme
+                          ? QStringLiteral("O servidor só pode começar por http:// ou https://.")
+                          : QStringLiteral("O servidor não pode estar vazio nem ter espaços."));
+    }
+    const std::optional<QString> key = KeptAccessKey(accessKey_->text());
     if (!key) {
         return refuse(QStringLiteral(
             "A chave de acesso tem de ter 32 caracteres hexadecimais (0-9, a-f)."));

@@ -7,9 +7,10 @@
 // slows both alike: --count against `wc -l` on the same file, the start-up against a
 // minimal Qt Core program (baseline_core). Then checks a 100 MB CSV table of six columns
 // with `check --csv`. Then `lookup` with its answer store: 100,000 numbers answered from
-// the store (rate and peak resident size), and one lookup from start to exit against a
-// loopback service with a new store file, with a store that holds the ledger already, and
-// with no store file (kept in memory after a warning).
+// the store (rate and peak resident size), also with two fields as columns and as JSON with
+// the record, and one lookup from start to exit against a loopback service with a new store
+// file, with a store that holds the ledger already, and with no store file (kept in memory
+// after a warning).
 #include "LookupAddress.h"
 #include "LoopbackServer.h"
 #include "SqliteAnswerStore.h"
@@ -237,19 +238,30 @@ void benchmarkLookupStore(const std::string& program, const std::filesystem::pat
         for (const std::string& number : numbers)
             file << number << '\n';
     }
+    // As printed by default, with the record's fields as columns, and as JSON with the record.
+    const std::vector<std::string> variants[] = {
+        {"lookup"},
+        {"lookup", "--field", "pc4", "--field", "contacts.fax"},
+        {"lookup", "--json", "--field", "pc4", "--field", "contacts.fax"},
+    };
     const int input = ::open(storedList.c_str(), O_RDONLY | O_CLOEXEC);
-    RunResult fastest{1e9, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        ::lseek(input, 0, SEEK_SET);
-        const RunResult result = run(program, {"lookup"}, input);
-        if (result.seconds < fastest.seconds)
-            fastest = result;
+    for (const std::vector<std::string>& arguments : variants) {
+        RunResult fastest{1e9, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            ::lseek(input, 0, SEEK_SET);
+            const RunResult result = run(program, arguments, input);
+            if (result.seconds < fastest.seconds)
+                fastest = result;
+        }
+        std::string command;
+        for (const std::string& argument : arguments)
+            command += (command.empty() ? "" : " ") + argument;
+        std::printf("%s, %d numbers from the store: %.0f numbers/s (%.3f s; %.0f numbers per "
+                    "CPU second), peak %.1f MiB\n",
+                    command.c_str(), StoredCount, StoredCount / fastest.seconds, fastest.seconds,
+                    StoredCount / fastest.cpuSeconds, fastest.peakRssKiB / 1024.0);
     }
     ::close(input);
-    std::printf("lookup, %d numbers from the store: %.0f numbers/s (%.3f s; %.0f numbers per "
-                "CPU second), peak %.1f MiB\n",
-                StoredCount, StoredCount / fastest.seconds, fastest.seconds,
-                StoredCount / fastest.cpuSeconds, fastest.peakRssKiB / 1024.0);
 
     // One number asked of a loopback service, --refresh so that it is asked every time.
     const LoopbackServer server({{LoopbackServer::response(

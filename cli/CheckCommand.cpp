@@ -6,6 +6,7 @@
 #include "InputFile.h"
 #include "IoError.h"
 #include "LineChecker.h"
+#include "ListOptions.h"
 #include "LineReader.h"
 #include "OutputBuffer.h"
 
@@ -47,10 +48,7 @@ int runCheck(const SubcommandArguments& arguments)
                        "with the cell nif_status (valid or invalid) added.\n"
                        "Exit status: 0 when all are valid, 1 when one is not, 2 on an error."));
     const QCommandLineOption help = helpOption();
-    const QCommandLineOption compactOption(
-        QStringLiteral("compact"),
-        QStringLiteral("Accept written forms such as \"PT 500.000.000\": ignore blanks, '-' "
-                       "and '.', white space at both ends and a leading PT."));
+    const QCommandLineOption compact = compactOption();
     const QCommandLineOption onlyValidOption(QStringLiteral("only-valid"),
                                              QStringLiteral("Print only the valid lines."));
     const QCommandLineOption onlyInvalidOption(QStringLiteral("only-invalid"),
@@ -58,11 +56,8 @@ int runCheck(const SubcommandArguments& arguments)
     const QCommandLineOption countOption(
         QStringLiteral("count"),
         QStringLiteral("Print only the counts: \"valid<TAB>N\" and \"invalid<TAB>M\"."));
-    const QCommandLineOption fileOption(QStringLiteral("file"),
-                                        QStringLiteral("Read the numbers from PATH, one per line."),
-                                        QStringLiteral("PATH"));
-    parser.addOptions(
-        {help, compactOption, onlyValidOption, onlyInvalidOption, countOption, fileOption});
+    const QCommandLineOption file = fileOption();
+    parser.addOptions({help, compact, onlyValidOption, onlyInvalidOption, countOption, file});
     const CsvCommandOptions csvOptions;
     csvOptions.addTo(parser);
     parser.addPositionalArgument(
@@ -71,7 +66,7 @@ int runCheck(const SubcommandArguments& arguments)
         QStringLiteral("[NIF ...]"));
 
     if (!parser.parse(arguments.texts()))
-        return fail(parser.errorText());
+        return failToParse(parser, arguments.texts());
     if (parser.isSet(help))
         return printHelp(parser, arguments.name());
     const QStringList numbers = parser.positionalArguments();
@@ -79,10 +74,8 @@ int runCheck(const SubcommandArguments& arguments)
                         int(parser.isSet(countOption));
     if (reports > 1)
         return fail(QStringLiteral("use only one of --only-valid, --only-invalid and --count"));
-    if (parser.values(fileOption).size() > 1)
-        return fail(QStringLiteral("--file is given more than once"));
-    if (parser.isSet(fileOption) && !numbers.isEmpty())
-        return fail(QStringLiteral("give numbers as arguments or --file, not both"));
+    if (const std::optional<QString> error = fileOptionError(parser, file, numbers))
+        return fail(*error);
     const std::variant<CsvOptions, QString> csv = csvOptions.read(parser);
     if (const QString* error = std::get_if<QString>(&csv))
         return fail(*error);
@@ -91,7 +84,7 @@ int runCheck(const SubcommandArguments& arguments)
                                    "numbers as arguments"));
 
     CheckOptions options;
-    options.compact = parser.isSet(compactOption);
+    options.compact = parser.isSet(compact);
     if (parser.isSet(onlyValidOption))
         options.report = CheckOptions::Report::OnlyValid;
     else if (parser.isSet(onlyInvalidOption))
@@ -99,7 +92,7 @@ int runCheck(const SubcommandArguments& arguments)
     else if (parser.isSet(countOption))
         options.report = CheckOptions::Report::Counts;
     if (csvOptions.isCsv(parser))
-        return runCsvCheck(std::get<CsvOptions>(csv), options, parser.value(fileOption));
+        return runCsvCheck(std::get<CsvOptions>(csv), options, parser.value(file));
 
     OutputBuffer output(STDOUT_FILENO);
     LineChecker checker(options, output);
@@ -107,8 +100,8 @@ int runCheck(const SubcommandArguments& arguments)
         if (!numbers.isEmpty()) {
             for (const std::string_view number : arguments.bytesOf(numbers))
                 checker.checkLine(number);
-        } else if (parser.isSet(fileOption)) {
-            checkFile(parser.value(fileOption), checker, output);
+        } else if (parser.isSet(file)) {
+            checkFile(parser.value(file), checker, output);
         } else {
             checkStream(STDIN_FILENO, "standard input", checker, output);
         }

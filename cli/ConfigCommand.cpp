@@ -5,13 +5,13 @@
 #include "Durations.h"
 #include "IoError.h"
 #include "Settings.h"
+#include "SettingsRules.h"
 #include "TerminalEchoOff.h"
 
 #include <QCommandLineParser>
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -19,16 +19,8 @@
 
 namespace {
 
-constexpr qsizetype AccessKeyLength = 32;
 // A longer line is read no further: it cannot be a key.
 constexpr std::size_t LongestKeyLine = 1024;
-
-bool isAccessKey(const QString& text)
-{
-    return text.size() == AccessKeyLength && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-           });
-}
 
 // The first line of standard input without its line end; nothing when it is too long to
 // be a key. Asks for it, unseen, when standard input is a terminal. Reads no further than
@@ -54,6 +46,19 @@ std::optional<QString> readKeyLine()
     if (line.ends_with('\r'))
         line.pop_back();
     return QString::fromStdString(line);
+}
+
+QString hostFaultMessage(HostFault fault)
+{
+    switch (fault) {
+    case HostFault::Empty:
+        return QStringLiteral("the host is empty");
+    case HostFault::Blanks:
+        return QStringLiteral("the host holds blanks");
+    case HostFault::Scheme:
+        return QStringLiteral("the host may start with http:// or https:// only");
+    }
+    return {};
 }
 
 QString whereTheKeyWent(KeyringStore keyring)
@@ -84,8 +89,8 @@ int runConfig(const SubcommandArguments& arguments)
         "is used into the settings file that nifcheck and nifcheck-cli read, keeping its\n"
         "other settings,\n"
         "and the access key into the desktop's keyring, or into that file where no keyring\n"
-        "takes it. The key (32 lowercase hexadecimal characters) is read as one line from\n"
-        "standard input.\n"
+        "takes it. The key (32 hexadecimal characters, kept in lower case) is read as one\n"
+        "line from standard input.\n"
         "Exit status: 0 when written, 2 on an error (the file is then left as it was)."));
     const QCommandLineOption help = helpOption();
     const QCommandLineOption hostOption(QStringLiteral("host"),
@@ -108,7 +113,7 @@ int runConfig(const SubcommandArguments& arguments)
     parser.addOptions({help, hostOption, keyOption, quotaOption, maxAgeOption});
 
     if (!parser.parse(arguments.texts()))
-        return fail(parser.errorText());
+        return failToParse(parser, arguments.texts());
     if (parser.isSet(help))
         return printHelp(parser, arguments.name());
     if (!parser.positionalArguments().isEmpty()) {
@@ -144,8 +149,8 @@ int runConfig(const SubcommandArguments& arguments)
     std::optional<QString> host;
     if (parser.isSet(hostOption)) {
         host = parser.value(hostOption);
-        if (host->trimmed().isEmpty())
-            return fail(QStringLiteral("the host is empty"));
+        if (const std::optional<HostFault> fault = FaultOfHost(*host))
+            return fail(hostFaultMessage(*fault));
     }
     std::optional<QString> accessKey;
     if (parser.isSet(keyOption)) {
@@ -154,10 +159,10 @@ int runConfig(const SubcommandArguments& arguments)
         } catch (const IoError& error) {
             return error.report();
         }
-        if (!accessKey || !isAccessKey(*accessKey)) {
-            return fail(QStringLiteral(
-                "the access key must be 32 lowercase hexadecimal characters (0-9, a-f)"));
-        }
+        if (accessKey)
+            accessKey = KeptAccessKey(*accessKey);
+        if (!accessKey)
+            return fail(QStringLiteral("the access key must be 32 hexadecimal characters (0-9, a-f)"));
     }
     SavedSettings saved;
     try {

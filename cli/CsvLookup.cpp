@@ -1,10 +1,9 @@
 #include "CsvLookup.h"
 
+#include "CompactNif.h"
 #include "CsvCells.h"
 #include "OutputBuffer.h"
 #include "PrintableText.h"
-
-#include <unistd.h>
 
 #include <array>
 
@@ -41,20 +40,29 @@ QByteArray bytesOf(const std::string& text)
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
+QString textOf(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
 } // namespace
 
-CsvLookup::CsvLookup(const CsvOptions& options)
-    : table_(STDIN_FILENO, "standard input", options, [this] {
-          // What is printed so far is written before waiting for more input.
-          if (batch_)
-              batch_->flush();
-      })
+CsvLookup::CsvLookup(int fd, std::string name, const CsvOptions& options, RecordFields fields,
+                     bool compact)
+    : table_(fd, std::move(name), options,
+             [this] {
+                 // What is printed so far is written before waiting for more input.
+                 if (batch_)
+                     batch_->flush();
+             }),
+      fields_(std::move(fields)), compact_(compact)
 {
 }
 
 LookupBatch::LineFormatter CsvLookup::formatter() const
 {
-    return [this](const QString&, const QByteArray& payload, const LookupOutcome& outcome) {
+    return [this](const QString& number, const QString&, const QByteArray& payload,
+                  const LookupOutcome& outcome) {
         const std::string_view row(payload.constData(), std::size_t(payload.size()));
         const std::size_t rowSize = row.size() - lineEndSize(row);
         const char delimiter = table_.delimiter();
@@ -67,6 +75,16 @@ LookupBatch::LineFormatter CsvLookup::formatter() const
         }
         line += delimiter;
         appendCsvCell(line, addedCellValue(outcome.error), delimiter);
+        if (!fields_.isEmpty()) {
+            std::vector<std::unique_ptr<JsonValue>> values;
+            if (outcome.status == LookupOutcome::Status::Ok)
+                values = fields_.find(number, outcome.recordsJson).fields;
+            values.resize(std::size_t(fields_.paths().size()));
+            for (const std::unique_ptr<JsonValue>& value : values) {
+                line += delimiter;
+                appendCsvCell(line, addedCellValue(RecordFields::textOf(value.get())), delimiter);
+            }
+        }
         line += row.substr(rowSize);
         return bytesOf(line);
     };
@@ -87,6 +105,12 @@ void CsvLookup::lookUpRows(LookupBatch& batch, OutputBuffer& output)
             output.append(std::string_view(&delimiter, 1));
             output.append(name);
         }
+        for (const QString& path : fields_.paths()) {
+            std::string cell;
+            appendCsvCell(cell, "nif_" + path.toStdString(), delimiter);
+            output.append(std::string_view(&delimiter, 1));
+            output.append(cell);
+        }
         output.append(header->lineEnd);
         row = table_.next();
     }
@@ -94,7 +118,9 @@ void CsvLookup::lookUpRows(LookupBatch& batch, OutputBuffer& output)
     for (; row; row = table_.next()) {
         const std::string_view nif = CsvTable::nifOf(*row, scratch);
         const std::size_t size = row->bytes.size() + row->lineEnd.size();
-        batch.add(QString::fromUtf8(nif.data(), qsizetype(nif.size())),
+        const QString written = textOf(nif);
+        const CompactNif<9, char> compact(compact_ ? nif : std::string_view());
+        batch.add(compact_ && !compact.cut() ? textOf(compact.form()) : written, written,
                   QByteArray(row->bytes.data(), qsizetype(size)));
     }
 }

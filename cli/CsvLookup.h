@@ -1,19 +1,23 @@
 #pragma once
-// `nifcheck-cli lookup --csv`: the NIF of each row of a table on standard input is looked up
-// by a LookupBatch, and each row is printed back as read, followed by the delimiter and the
-// cells nif_status (ok, invalid or failed), nif_title, nif_address, nif_city, nif_email,
-// nif_phone, nif_website and nif_error, before the row's own line end. The header row gets
-// those names; a byte-order mark is kept. The cells hold the texts as addedCellValue writes
-// them, quoted only when they hold the delimiter, a quote, CR or LF.
+// `nifcheck-cli lookup --csv`: the NIF of each row of a table is looked up by a LookupBatch
+// (in its compact form with --compact), and each row is printed back as read, followed by
+// the delimiter and the cells nif_status (ok, invalid or failed), nif_title, nif_address,
+// nif_city, nif_email, nif_phone, nif_website and nif_error, then a cell nif_PATH for each
+// field asked for, before the row's own line end. The header row gets those names; a
+// byte-order mark is kept. The cells hold the texts as addedCellValue writes them, quoted
+// only when they hold the delimiter, a quote, CR or LF.
 
 #include "CsvTable.h"
 #include "LookupBatch.h"
+#include "RecordFields.h"
 
 class OutputBuffer;
 
 class CsvLookup {
 public:
-    explicit CsvLookup(const CsvOptions& options);
+    // The table is read from `fd` (not owned); `name` completes the message of a read error.
+    CsvLookup(int fd, std::string name, const CsvOptions& options, RecordFields fields,
+              bool compact);
 
     // How the batch prints a row; valid while this lives.
     LookupBatch::LineFormatter formatter() const;
@@ -24,4 +28,6 @@ public:
 private:
     LookupBatch* batch_ = nullptr;
     CsvTable table_;
+    const RecordFields fields_;
+    const bool compact_;
 };

@@ -30,6 +30,32 @@ int fail(const QString& message)
     return ExitFailure;
 }
 
+int failToParse(const QCommandLineParser& parser, const QStringList& arguments)
+{
+    // A negative number is read as short options; the arguments after "--" are no options.
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == u"--")
+            break;
+        if (argument.size() > 1 && argument[0] == u'-' && argument[1].isDigit()) {
+            return fail(QStringLiteral("'%1' is not an option; put '--' before arguments that "
+                                       "start with '-'")
+                            .arg(argument));
+        }
+    }
+    // Qt's own texts begin in capitals and end with a full stop; the others do not.
+    QString message = parser.errorText();
+    if (message.endsWith(u'.'))
+        message.chop(1);
+    if (!message.isEmpty())
+        message[0] = message[0].toLower();
+    return fail(message);
+}
+
+void tell(const QString& message)
+{
+    printMessage(message);
+}
+
 void warn(const QString& message)
 {
     printMessage(QStringLiteral("warning: ") + message);

@@ -14,6 +14,15 @@ constexpr int ExitFailure = 2;
 // become '?') and returns ExitFailure.
 int fail(const QString& message);
 
+// Fails with the error of a command line (`arguments`, the program's or subcommand's name
+// first) that `parser` refused, in the style of the other messages; an argument such as
+// "-123456789" gets the hint to put "--" before it.
+int failToParse(const QCommandLineParser& parser, const QStringList& arguments);
+
+// Prints "<program name>: <message>" as one line on standard error, for a word on how the
+// run goes.
+void tell(const QString& message);
+
 // Prints "<program name>: warning: <message>" as one line on standard error.
 void warn(const QString& message);
 

@@ -16,6 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A shorter wait needs no word away from a terminal.
+constexpr auto LongestUnannouncedWait = 5s;
+
 bool isValid(const QString& number)
 {
     const QStringView view(number);
@@ -63,7 +66,7 @@ LookupBatch::~LookupBatch()
     workers_.clear(); // joins them
 }
 
-void LookupBatch::add(const QString& number, QByteArray payload)
+void LookupBatch::add(const QString& number, const QString& written, QByteArray payload)
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] {
@@ -74,7 +77,7 @@ void LookupBatch::add(const QString& number, QByteArray payload)
     });
     throwIfOutputFailed();
 
-    Line line{number, std::move(payload), nullptr};
+    Line line{number, written, std::move(payload), nullptr};
     if (!isValid(number)) {
         anyInvalid_ = true;
     } else if (const auto known = lookups_.constFind(number); known != lookups_.cend()) {
@@ -177,6 +180,13 @@ void LookupBatch::complete(Lookup& lookup, LookupOutcome outcome)
 bool LookupBatch::waitUntil(const QDateTime& until)
 {
     std::unique_lock lock(mutex_);
+    const auto wait = std::chrono::milliseconds(QDateTime::currentDateTimeUtc().msecsTo(until));
+    if (!progress_.onTerminal() && wait > LongestUnannouncedWait &&
+        (!announcedWait_.isValid() || until > announcedWait_)) {
+        announcedWait_ = until;
+        ::tell(QStringLiteral("waiting until %1 for the next allowed request")
+                   .arg(until.toUTC().toString(Qt::ISODate)));
+    }
     for (;;) {
         const auto left = std::chrono::milliseconds(QDateTime::currentDateTimeUtc().msecsTo(until));
         if (closing_ || left <= 0ms)
@@ -209,7 +219,8 @@ void LookupBatch::printReady(bool flushNow)
             const LookupOutcome& outcome = line.lookup ? line.lookup->outcome : invalid;
             if (!printed && outputIsTerminal_)
                 progress_.clear(); // the lines go where the progress is
-            const QByteArray bytes = formatter_(line.number, line.payload, outcome);
+            const QByteArray bytes = formatter_(line.number, line.written, line.payload, outcome);
+            count(outcome);
             output_.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
             unprintedPayloadBytes_ -= line.payload.size();
             if (line.lookup)
@@ -230,6 +241,25 @@ void LookupBatch::printReady(bool flushNow)
         showProgress();
         changed_.notify_all();
         queued_.notify_all(); // the outcomes printed make room for more lookups
+    }
+}
+
+void LookupBatch::count(const LookupOutcome& outcome)
+{
+    ++counts_.numbers;
+    switch (outcome.status) {
+    case LookupOutcome::Status::Ok:
+        ++counts_.found;
+        if (outcome.source == LookupOutcome::Source::Store)
+            ++counts_.fromStore;
+        break;
+    case LookupOutcome::Status::Invalid:
+        ++counts_.invalid;
+        break;
+    case LookupOutcome::Status::Failed:
+        ++counts_.failed;
+        ++counts_.failures[outcome.error];
+        break;
     }
 }
 

@@ -38,9 +38,11 @@ struct Settings;
 
 class LookupBatch {
 public:
-    // The output line of a number, given with the payload it was added with.
-    using LineFormatter = std::function<QByteArray(const QString& number, const QByteArray& payload,
-                                                   const LookupOutcome& outcome)>;
+    // The output line of a number, given with the form it was written in and the payload it
+    // was added with.
+    using LineFormatter =
+        std::function<QByteArray(const QString& number, const QString& written,
+                                 const QByteArray& payload, const LookupOutcome& outcome)>;
 
     static constexpr qsizetype MaxUnprinted = 1024;
     // Payloads (table rows of up to 16 MiB each) held for printing stay under this: add()
@@ -62,9 +64,10 @@ public:
     LookupBatch(const LookupBatch&) = delete;
     LookupBatch& operator=(const LookupBatch&) = delete;
 
-    // The next number as given, with what its output line needs besides the outcome (such
-    // as the table row it came from). Throws IoError once the output could not be written.
-    void add(const QString& number, QByteArray payload = {});
+    // The next number to look up, with the form it was written in and what its output line
+    // needs besides the outcome (such as the table row it came from). Throws IoError once the
+    // output could not be written.
+    void add(const QString& number, const QString& written, QByteArray payload = {});
     // Writes the lines printed so far. Throws IoError.
     void flush();
     // Waits for every lookup and prints the remaining lines. Throws IoError.
@@ -72,6 +75,17 @@ public:
 
     bool anyInvalid() const { return anyInvalid_; }
     bool anyFailed() const { return failed_ > 0; }
+
+    // The lines printed, by outcome; read once the batch is finished.
+    struct Counts {
+        qsizetype numbers = 0;
+        qsizetype found = 0;
+        qsizetype fromStore = 0; // of those found
+        qsizetype invalid = 0;
+        qsizetype failed = 0;
+        QHash<QString, qsizetype> failures; // the failed lines by message
+    };
+    const Counts& counts() const { return counts_; }
 
 private:
     struct Lookup {
@@ -82,6 +96,7 @@ private:
     };
     struct Line {
         QString number;
+        QString written;
         QByteArray payload;
         std::shared_ptr<Lookup> lookup; // none: an invalid number
     };
@@ -92,8 +107,10 @@ private:
     bool mayStartNext() const;
     // Marks `lookup` done with `outcome`, counted as waiting. Called with mutex_ held.
     void complete(Lookup& lookup, LookupOutcome outcome);
-    // Waits until `until` while the progress says so; false when the batch is closing.
+    // Waits until `until` while the progress says so (or, away from a terminal, a line says
+    // a long wait once); false when the batch is closing.
     bool waitUntil(const QDateTime& until);
+    void count(const LookupOutcome& outcome);
     // Prints a warning on standard error, after erasing the progress.
     void warn(const QString& message);
     // The lines at the front that are done go to the output; all of them are written
@@ -122,6 +139,8 @@ private:
     qsizetype failed_ = 0;
     bool anyInvalid_ = false;
     bool closing_ = false;
+    QDateTime announcedWait_; // the latest wait said in a line
+    Counts counts_;
     std::optional<IoError> outputError_;
 
     ReadingBudget readingBudget_{MaxReadingBytes};

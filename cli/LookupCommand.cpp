@@ -2,13 +2,16 @@
 
 #include "AccessKeyStore.h"
 #include "AnswerStore.h"
+#include "CompactNif.h"
 #include "CsvCommandOptions.h"
 #include "CsvError.h"
 #include "CsvLookup.h"
 #include "Diagnostics.h"
 #include "Durations.h"
+#include "InputFile.h"
 #include "IoError.h"
 #include "LineReader.h"
+#include "ListOptions.h"
 #include "LookupBatch.h"
 #include "LookupModule.h"
 #include "LookupOptions.h"
@@ -17,9 +20,12 @@
 #include "OutputBuffer.h"
 #include "ProgressLine.h"
 #include "QuotaSetting.h"
+#include "RecordFields.h"
 #include "Settings.h"
+#include "SettingsRules.h"
 #include "StoreError.h"
 #include "StorePath.h"
+#include "UtcTimeText.h"
 
 #include <QCommandLineParser>
 #include <QStringDecoder>
@@ -56,29 +62,44 @@ QString startOf(std::string_view piece)
     return decoder(QByteArrayView(piece.data(), qsizetype(std::min(piece.size(), LongestLine))));
 }
 
-void lookUpLines(LookupBatch& batch)
+// Adds a number as written; with `compact`, the number looked up is its compact form.
+void addNumber(LookupBatch& batch, std::string_view bytes, bool compact)
 {
-    LineReader reader(STDIN_FILENO, "standard input", LongestLine, [&batch] { batch.flush(); });
+    const QString written = textOf(bytes);
+    if (!compact) {
+        batch.add(written, written);
+        return;
+    }
+    const CompactNif<9, char> form(bytes);
+    batch.add(form.cut() ? written : textOf(form.form()), written);
+}
+
+void lookUpLines(int fd, const std::string& name, LookupBatch& batch, bool compact)
+{
+    LineReader reader(fd, name, LongestLine, [&batch] { batch.flush(); });
     QString longLine; // the start of a line that comes in pieces
     bool inLongLine = false;
-    reader.readLines([&batch](std::string_view line) { batch.add(textOf(line)); },
+    reader.readLines([&](std::string_view line) { addNumber(batch, line, compact); },
                      [&](std::string_view piece, bool endsLine) {
                          if (!inLongLine)
                              longLine = startOf(piece);
                          inLongLine = !endsLine;
                          if (endsLine)
-                             batch.add(longLine);
+                             batch.add(longLine, longLine);
                      });
 }
 
-LookupBatch::LineFormatter formatterOf(bool json)
+LookupBatch::LineFormatter formatterOf(bool json, RecordFields fields)
 {
-    if (json)
-        return [](const QString& number, const QByteArray&, const LookupOutcome& outcome) {
-            return jsonLine(number, outcome);
+    if (json) {
+        return [fields](const QString& number, const QString& written, const QByteArray&,
+                        const LookupOutcome& outcome) {
+            return jsonLine(written, number, outcome, fields);
         };
-    return [](const QString& number, const QByteArray&, const LookupOutcome& outcome) {
-        return tsvLine(number, outcome);
+    }
+    return [fields](const QString& number, const QString& written, const QByteArray&,
+                    const LookupOutcome& outcome) {
+        return tsvLine(written, number, outcome, fields);
     };
 }
 
@@ -103,6 +124,27 @@ std::optional<std::chrono::milliseconds> durationOf(const QCommandLineParser& pa
     if (parser.values(option).size() > 1)
         return std::nullopt;
     return parseDuration(parser.value(option));
+}
+
+// The closing summary: how the numbers went, and when the ones not asked can be.
+QString summaryOf(const LookupBatch::Counts& counts, MeteredLookup& metered)
+{
+    const QString stopReason = metered.stopReason();
+    const qsizetype notAsked = stopReason.isEmpty() ? 0 : counts.failures.value(stopReason);
+    QString text = counts.numbers == 1 ? QStringLiteral("1 number")
+                                       : QStringLiteral("%1 numbers").arg(counts.numbers);
+    text += QStringLiteral(": %1 ok (%2 from the store), %3 invalid, %4 failed, %5 not asked")
+                .arg(counts.found)
+                .arg(counts.fromStore)
+                .arg(counts.invalid)
+                .arg(counts.failed - notAsked)
+                .arg(notAsked);
+    const QDateTime askAgainAt = metered.askAgainAt();
+    if (notAsked > 0 && askAgainAt.isValid()) {
+        text += QStringLiteral("; run again after %1 for the rest")
+                    .arg(UtcTimeText(askAgainAt));
+    }
+    return text;
 }
 
 // The store file, or none when it cannot be made (after a warning, with the reason in
@@ -140,18 +182,18 @@ int runLookup(const SubcommandArguments& arguments)
     parser.setApplicationDescription(QStringLiteral(
         "Looks up Portuguese taxpayer numbers (NIF) online, with the lookup host and access\n"
         "key of the nifcheck window: those given as arguments, else one per line from\n"
-        "standard input. Prints one line per number, in input order:\n"
+        "standard input or --file. Prints one line per number, in input order:\n"
         "  NIF<TAB>ok<TAB>title<TAB>address<TAB>city<TAB>email<TAB>phone<TAB>website\n"
         "  NIF<TAB>invalid\n"
         "  NIF<TAB>failed<TAB>message\n"
         "with backslash, TAB, LF and CR written \\\\, \\t, \\n and \\r, other control\n"
-        "characters \\xHH (\\u00HH in JSON). A number given more than once is looked up\n"
-        "once.\n"
-        "With --csv it reads a CSV table from standard input instead and prints each row\n"
-        "as read with the cells nif_status (ok, invalid or failed), nif_title, nif_address,\n"
-        "nif_city, nif_email, nif_phone, nif_website and nif_error added; an added cell\n"
-        "that would begin with =, +, -, @, TAB or CR gets a ' in front, so that a\n"
-        "spreadsheet takes it for text, not a formula.\n"
+        "characters \\xHH (\\u00HH in JSON); each --field adds a column to the ok lines.\n"
+        "A number given more than once is looked up once.\n"
+        "With --csv it reads a CSV table instead and prints each row as read with the\n"
+        "cells nif_status (ok, invalid or failed), nif_title, nif_address, nif_city,\n"
+        "nif_email, nif_phone, nif_website, nif_error and nif_PATH for each --field added;\n"
+        "an added cell that would begin with =, +, -, @, TAB or CR gets a ' in front, so\n"
+        "that a spreadsheet takes it for text, not a formula.\n"
         "Every answer is kept in %1;\n"
         "a kept answer younger than --max-age is used without a request. With a quota\n"
         "(--quota, or 'nifcheck-cli config --quota'), no request is sent beyond it: the\n"
@@ -165,8 +207,24 @@ int runLookup(const SubcommandArguments& arguments)
         QStringLiteral("json"),
         QStringLiteral("Print one JSON object per line, with the members nif, status (ok, "
                        "invalid or failed), title, address, city, email, phone, website, "
-                       "source (store or service) and fetched (when the answer arrived, UTC) "
-                       "when ok, error when failed."));
+                       "source (store or service), fetched (when the answer arrived, UTC), "
+                       "record (the number's record as the service sent it) and with --field "
+                       "fields (each PATH with its value, null when missing) when ok, error "
+                       "when failed."));
+    const QCommandLineOption fieldOption(
+        QStringLiteral("field"),
+        QStringLiteral("Add the member at PATH of the number's record, member names joined "
+                       "with '.' (pc4, status, contacts.fax, geo.county); may be given again. "
+                       "A string shows as it is, an object or array as JSON, null or a "
+                       "missing member empty."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption compact = compactOption();
+    const QCommandLineOption file = fileOption();
+    const QCommandLineOption summaryOption(
+        QStringLiteral("summary"),
+        QStringLiteral("Say at the end, on standard error, how many numbers were found (and of "
+                       "them from the store), invalid, failed and not asked, and when to run "
+                       "again for the rest; said anyway where standard error is a terminal."));
     const QCommandLineOption jobsOption(
         QStringLiteral("jobs"),
         QStringLiteral("Run up to N lookups side by side, N from 1 to %1 (default 1).")
@@ -194,8 +252,8 @@ int runLookup(const SubcommandArguments& arguments)
         QStringLiteral("Wait up to DURATION for the quota or a service that asks to retry "
                        "later (default 1h); a longer wait stops the asking."),
         QStringLiteral("DURATION"));
-    parser.addOptions({help, jsonOption, jobsOption, maxAgeOption, refreshOption, offlineOption,
-                       quotaOption, maxWaitOption});
+    parser.addOptions({help, jsonOption, fieldOption, compact, file, summaryOption, jobsOption,
+                       maxAgeOption, refreshOption, offlineOption, quotaOption, maxWaitOption});
     const CsvCommandOptions csvOptions;
     csvOptions.addTo(parser);
     parser.addPositionalArgument(
@@ -204,7 +262,7 @@ int runLookup(const SubcommandArguments& arguments)
         QStringLiteral("[NIF ...]"));
 
     if (!parser.parse(arguments.texts()))
-        return fail(parser.errorText());
+        return failToParse(parser, arguments.texts());
     if (parser.isSet(help))
         return printHelp(parser, arguments.name());
     const std::optional<int> jobs = jobsOf(parser, jobsOption);
@@ -216,9 +274,17 @@ int runLookup(const SubcommandArguments& arguments)
     const bool isCsv = csvOptions.isCsv(parser);
     if (isCsv && parser.isSet(jsonOption))
         return fail(QStringLiteral("use only one of --csv and --json"));
-    if (isCsv && !parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("--csv reads a table from standard input, not numbers as "
-                                   "arguments"));
+    const QStringList numbers = parser.positionalArguments();
+    if (isCsv && !numbers.isEmpty())
+        return fail(QStringLiteral("--csv reads a table from standard input or --file, not "
+                                   "numbers as arguments"));
+    if (const std::optional<QString> error = fileOptionError(parser, file, numbers))
+        return fail(*error);
+    const std::optional<RecordFields> fields = RecordFields::fromPaths(parser.values(fieldOption));
+    if (!fields) {
+        return fail(QStringLiteral("--field takes member names joined with '.', such as pc4 or "
+                                   "contacts.fax"));
+    }
 
     LookupOptions options;
     options.refresh = parser.isSet(refreshOption);
@@ -262,14 +328,31 @@ int runLookup(const SubcommandArguments& arguments)
             "NIFCHECK_LOOKUP_HOST"));
     }
 
-    settings.AccessKey = ReadAccessKey(); // the keyring is asked only now that a lookup needs it
+    // The keyring is asked only now that a lookup needs it. A key that breaks the settings'
+    // rule is not sent: the numbers that the store cannot answer fail with the reason.
+    const QString accessKey = ReadAccessKey();
+    const std::optional<QString> keptKey = KeptAccessKey(accessKey);
+    settings.AccessKey = keptKey.value_or(QString());
+    const QString keyFault =
+        keptKey ? QString()
+        : accessKey.isEmpty()
+            ? QStringLiteral("no access key is set; set one with 'nifcheck-cli config "
+                             "--key-stdin' or the environment variable NIFCHECK_ACCESS_KEY")
+            : QStringLiteral("the access key is not 32 hexadecimal characters; set it again "
+                             "with 'nifcheck-cli config --key-stdin'");
 
-    const QStringList numbers = parser.positionalArguments();
+    const bool isCompact = parser.isSet(compact);
     OutputBuffer output(STDOUT_FILENO);
     try {
+        // Opened first: a file that cannot be read ends the run before anything is asked.
+        std::optional<InputFile> inputFile;
+        if (parser.isSet(file))
+            inputFile.emplace(parser.value(file));
+        const int inputFd = inputFile ? inputFile->fd() : STDIN_FILENO;
+        const std::string inputName = inputFile ? inputFile->name() : "standard input";
         std::optional<CsvLookup> table;
         if (isCsv)
-            table.emplace(std::get<CsvOptions>(csv));
+            table.emplace(inputFd, inputName, std::get<CsvOptions>(csv), *fields, isCompact);
         QString unavailable;
         const LookupService* const service = loadService(unavailable);
         QString storeFailure;
@@ -277,9 +360,10 @@ int runLookup(const SubcommandArguments& arguments)
             service ? openStore(*service, storeFailure) : nullptr;
         ProgressLine progress; // erased before any message below
         MeteredLookup metered(store.get(), settings, options, !storeFailure.isEmpty(),
-                              storeFailure, unavailable);
+                              storeFailure, unavailable.isEmpty() ? keyFault : unavailable);
         LookupBatch batch(settings, metered, *jobs,
-                          table ? table->formatter() : formatterOf(parser.isSet(jsonOption)),
+                          table ? table->formatter()
+                                : formatterOf(parser.isSet(jsonOption), *fields),
                           output, progress);
         // After a read error or a bad row the rows read before are still looked up and
         // printed.
@@ -287,13 +371,13 @@ int runLookup(const SubcommandArguments& arguments)
         std::optional<QString> tableError;
         if (!numbers.isEmpty()) {
             for (const std::string_view number : arguments.bytesOf(numbers))
-                batch.add(textOf(number));
+                addNumber(batch, number, isCompact);
         } else {
             try {
                 if (table)
                     table->lookUpRows(batch, output);
                 else
-                    lookUpLines(batch);
+                    lookUpLines(inputFd, inputName, batch, isCompact);
             } catch (const IoError& error) {
                 readError = error;
             } catch (const CsvError& error) {
@@ -301,6 +385,8 @@ int runLookup(const SubcommandArguments& arguments)
             }
         }
         batch.finish();
+        if (progress.onTerminal() || parser.isSet(summaryOption))
+            tell(summaryOf(batch.counts(), metered));
         if (readError)
             return readError->report();
         if (tableError)

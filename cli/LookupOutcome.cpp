@@ -1,5 +1,6 @@
 #include "OutcomeLines.h"
 
+#include "JsonValue.h"
 #include "PrintableText.h"
 #include "ResponseKeys.h"
 #include "UtcTimeText.h"
@@ -27,9 +28,27 @@ void appendJsonMember(QString& line, QStringView name, QStringView value)
     appendJsonString(line, value);
 }
 
+// A JSON value as it is, or null.
+void appendJson(QString& line, const JsonValue* value)
+{
+    if (value)
+        line += value->toJson();
+    else
+        line += QLatin1StringView("null");
+}
+
+void appendJsonValue(QString& line, QStringView name, const JsonValue* value)
+{
+    line += u',';
+    appendJsonString(line, name);
+    line += u':';
+    appendJson(line, value);
+}
+
 } // namespace
 
-QByteArray tsvLine(const QString& number, const LookupOutcome& outcome)
+QByteArray tsvLine(const QString& number, const QString& lookedUp, const LookupOutcome& outcome,
+                   const RecordFields& fields)
 {
     QString line;
     appendLineField(line, number);
@@ -39,6 +58,13 @@ QByteArray tsvLine(const QString& number, const LookupOutcome& outcome)
             line += u'\t';
             appendLineField(line, detail);
         }
+        if (!fields.isEmpty()) {
+            for (const std::unique_ptr<JsonValue>& field :
+                 fields.find(lookedUp, outcome.recordsJson).fields) {
+                line += u'\t';
+                appendLineField(line, RecordFields::textOf(field.get()));
+            }
+        }
     } else if (outcome.status == LookupOutcome::Status::Failed) {
         line += u'\t';
         appendLineField(line, outcome.error);
@@ -47,7 +73,8 @@ QByteArray tsvLine(const QString& number, const LookupOutcome& outcome)
     return line.toUtf8();
 }
 
-QByteArray jsonLine(const QString& number, const LookupOutcome& outcome)
+QByteArray jsonLine(const QString& number, const QString& lookedUp, const LookupOutcome& outcome,
+                    const RecordFields& fields)
 {
     // Written by hand to keep the members in this order: nif and status first.
     QString line = QStringLiteral("{\"nif\":");
@@ -59,6 +86,19 @@ QByteArray jsonLine(const QString& number, const LookupOutcome& outcome)
         appendJsonMember(line, u"source",
                          outcome.source == LookupOutcome::Source::Store ? u"store" : u"service");
         appendJsonMember(line, u"fetched", UtcTimeText(outcome.fetched));
+        const NumberRecord found = fields.find(lookedUp, outcome.recordsJson);
+        appendJsonValue(line, u"record", found.record.get());
+        if (!fields.isEmpty()) {
+            line += QLatin1StringView(",\"fields\":{");
+            for (qsizetype field = 0; field < fields.paths().size(); ++field) {
+                if (field > 0)
+                    line += u',';
+                appendJsonString(line, fields.paths()[field]);
+                line += u':';
+                appendJson(line, found.fields[std::size_t(field)].get());
+            }
+            line += u'}';
+        }
     } else if (outcome.status == LookupOutcome::Status::Failed) {
         appendJsonMember(line, u"error", outcome.error);
     }

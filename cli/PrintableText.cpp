@@ -1,5 +1,7 @@
 #include "PrintableText.h"
 
+#include "JsonValue.h"
+
 namespace {
 
 bool isControl(char16_t c)
@@ -7,16 +9,15 @@ bool isControl(char16_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-void appendHex(QString& out, QLatin1StringView prefix, char16_t c, int digits)
+// Appends the control character `c` as \xHH.
+void appendHex(QString& out, char16_t c)
 {
-    out += prefix + QStringLiteral("%1").arg(uint(c), digits, 16, QLatin1Char('0'));
+    out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
 }
 
-// Appends `text` with backslash, TAB, LF and CR (and the double quote when `escapeQuote`)
-// written as backslash escapes, and every other control character as `prefix` and its code
-// in `digits` hexadecimal digits.
-void appendEscaped(QString& out, QStringView text, bool escapeQuote, QLatin1StringView prefix,
-                   int digits)
+// Appends `text` with backslash, TAB, LF and CR written as backslash escapes, and every
+// other control character as \xHH.
+void appendEscaped(QString& out, QStringView text)
 {
     for (const QChar c : text) {
         switch (c.unicode()) {
@@ -32,12 +33,9 @@ void appendEscaped(QString& out, QStringView text, bool escapeQuote, QLatin1Stri
         case u'\r':
             out += QLatin1StringView("\\r");
             break;
-        case u'"':
-            out += escapeQuote ? QLatin1StringView("\\\"") : QLatin1StringView("\"");
-            break;
         default:
             if (isControl(c.unicode()))
-                appendHex(out, prefix, c.unicode(), digits);
+                appendHex(out, c.unicode());
             else
                 out += c;
         }
@@ -48,14 +46,12 @@ void appendEscaped(QString& out, QStringView text, bool escapeQuote, QLatin1Stri
 
 void appendLineField(QString& line, QStringView text)
 {
-    appendEscaped(line, text, false, QLatin1StringView("\\x"), 2);
+    appendEscaped(line, text);
 }
 
 void appendJsonString(QString& line, QStringView text)
 {
-    line += u'"';
-    appendEscaped(line, text, true, QLatin1StringView("\\u"), 4);
-    line += u'"';
+    JsonValue::appendString(line, text);
 }
 
 std::string addedCellValue(QStringView text)
@@ -67,7 +63,7 @@ std::string addedCellValue(QStringView text)
     for (const QChar c : text) {
         const char16_t code = c.unicode();
         if (isControl(code) && code != u'\t' && code != u'\n' && code != u'\r')
-            appendHex(value, QLatin1StringView("\\x"), code, 2);
+            appendHex(value, code);
         else
             value += c;
     }

@@ -23,6 +23,8 @@ public:
     // Erases the line, so that other output can go to the terminal.
     void clear();
     bool isShown() const { return width_ > 0; }
+    // Whether standard error is a terminal, where the line shows.
+    bool onTerminal() const { return enabled_; }
 
 private:
     using Clock = std::chrono::steady_clock;

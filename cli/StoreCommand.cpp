@@ -11,6 +11,7 @@
 #include "StoreError.h"
 #include "StorePath.h"
 #include "UtcTimeText.h"
+#include "ValidarNIF.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -84,7 +85,7 @@ int runStore(const SubcommandArguments& arguments)
                                  QStringLiteral("stats|forget NIF...|clear"));
 
     if (!parser.parse(arguments.texts()))
-        return fail(parser.errorText());
+        return failToParse(parser, arguments.texts());
     if (parser.isSet(help))
         return printHelp(parser, arguments.name());
     const QStringList positional = parser.positionalArguments();
@@ -92,8 +93,14 @@ int runStore(const SubcommandArguments& arguments)
     const QStringList numbers = positional.mid(1);
     if (action != u"stats" && action != u"forget" && action != u"clear")
         return fail(QStringLiteral("give stats, forget NIF... or clear"));
-    if (action == u"forget" ? numbers.isEmpty() : !numbers.isEmpty())
+    if (action == u"forget" && numbers.isEmpty())
+        return fail(QStringLiteral("forget needs the numbers whose answers to remove"));
+    if (action != u"forget" && !numbers.isEmpty())
         return fail(QStringLiteral("only forget takes numbers"));
+    for (const QString& number : numbers) {
+        if (!ValidarNIF(number.toStdString()))
+            return fail(QStringLiteral("'%1' is not a valid NIF; nothing removed").arg(number));
+    }
     if (parser.isSet(ledgerOption) && action != u"clear")
         return fail(QStringLiteral("--ledger goes with clear"));
 
@@ -105,7 +112,8 @@ int runStore(const SubcommandArguments& arguments)
             return printText(statsText(store));
         if (action == u"forget") {
             const qint64 removed = store.forget(numbers);
-            return printText(QStringLiteral("%1 answers removed\n").arg(removed));
+            return printText(removed == 1 ? QStringLiteral("1 answer removed\n")
+                                          : QStringLiteral("%1 answers removed\n").arg(removed));
         }
         store.clear(parser.isSet(ledgerOption));
         return printText(parser.isSet(ledgerOption)

@@ -83,7 +83,7 @@ int run(const QStringList& texts, const std::vector<std::string_view>& bytes)
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
 
     if (!parser.parse(texts))
-        return fail(parser.errorText());
+        return failToParse(parser, texts);
     if (parser.isSet(help))
         return printHelp(parser, ProgramName);
     if (parser.isSet(versionOption))

@@ -1,10 +1,12 @@
 // `nifcheck-cli config` writing the real settings file in a scratch configuration folder:
-// private modes, other settings kept, refused input leaving the file alone, the key never
-// shown; then `nifcheck-cli lookup` reading what it wrote.
+// private modes, other settings kept, refused input leaving the file alone, the same rule
+// as the settings dialog, the key never shown; then `nifcheck-cli lookup` reading what it
+// wrote.
 #include "CliProcess.h"
 #include "ExampleLookup.h"
 #include "LoopbackServer.h"
 #include "ScratchConfigHome.h"
+#include "SettingsRules.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,19 +120,13 @@ TEST_F(CliConfigTest, KeyIsTheFirstLineWithoutItsLineEnd)
 
 TEST_F(CliConfigTest, RefusedInputLeavesTheFileAsItWas)
 {
-    std::string upperKey = Key;
-    for (char& c : upperKey)
-        c = char(std::toupper(c));
     const struct {
         std::vector<std::string> arguments;
         std::string input;
     } cases[] = {
         {{"--key-stdin"}, Key.substr(0, 31) + "\n"},
         {{"--key-stdin"}, Key + "0\n"},
-        {{"--key-stdin"}, upperKey + "\n"},
         {{"--key-stdin"}, Key.substr(0, 31) + "g\n"},
-        {{"--key-stdin"}, " " + Key + "\n"},
-        {{"--key-stdin"}, Key + " \n"},
         {{"--key-stdin"}, Key.substr(0, 16) + "\n" + Key.substr(16) + "\n"},
         {{"--key-stdin"}, std::string(100'000, 'a') + "\n"},
         {{"--key-stdin"}, ""},
@@ -151,6 +147,53 @@ TEST_F(CliConfigTest, RefusedInputLeavesTheFileAsItWas)
             << outcome.err;
         EXPECT_EQ(contentOf(file()), before);
         EXPECT_EQ(modeOf(file()), 0644);
+    }
+}
+
+// The settings dialog's rule (SettingsRules) and config accept and refuse the same values.
+TEST_F(CliConfigTest, AcceptsAndRefusesWhatTheDialogDoes)
+{
+    std::string upperKey = Key;
+    for (char& c : upperKey)
+        c = char(std::toupper(c));
+    const struct {
+        std::string host;
+        bool accepted;
+    } hosts[] = {
+        {"lookup.example.com", true}, {"https://lookup.example.com", true},
+        {"HTTP://127.0.0.1:8080", true}, {"", false},
+        {"  ", false},                 {"127.0.0.1 :18765", false},
+        {"htps://h", false},           {"ftp://h", false},
+    };
+    for (const auto& c : hosts) {
+        SCOPED_TRACE(c.host);
+        const QString host = QString::fromStdString(c.host);
+        EXPECT_EQ(!FaultOfHost(host), c.accepted);
+        const CliOutcome outcome = config({"--host", c.host}, {});
+        EXPECT_EQ(outcome.status, c.accepted ? 0 : 2) << outcome.err;
+        EXPECT_EQ(setting("LookupHost"), c.accepted ? host : QString());
+        QFile::remove(file());
+    }
+    const struct {
+        std::string typed;
+        std::string kept; // empty: refused
+    } keys[] = {
+        {Key, Key},
+        {upperKey, Key},
+        {" " + Key + "\t", Key},
+        {Key.substr(0, 31), ""},
+        {Key + "0", ""},
+        {Key.substr(0, 31) + "g", ""},
+        {"", ""},
+    };
+    for (const auto& c : keys) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(KeptAccessKey(QString::fromStdString(c.typed)).value_or(QString()).toStdString(),
+                  c.kept);
+        const CliOutcome outcome = config({"--key-stdin"}, c.typed + "\n");
+        EXPECT_EQ(outcome.status, c.kept.empty() ? 2 : 0) << outcome.err;
+        EXPECT_EQ(setting("AccessKey").toStdString(), c.kept);
+        QFile::remove(file());
     }
 }
 

@@ -237,6 +237,10 @@ TEST(CsvCheckErrorTest, TableWithoutANifColumnListsTheHeader)
     outcome = runCli({"check", "--csv", "--column", "fiscal"}, "id;nif\n1;123456789\n");
     expectOneLineError(outcome, "no column 'fiscal'");
     EXPECT_EQ(outcome.out, "");
+
+    outcome = runCli({"check", "--csv", "--column", "7"}, "id;nome;nif\n1;a;123456789\n");
+    expectOneLineError(outcome, "--column 7 is beyond the header, which has 3 columns");
+    EXPECT_EQ(outcome.out, "");
 }
 
 TEST(CsvCheckErrorTest, BadOptionsAreUsageErrors)

@@ -27,8 +27,7 @@ using Answer = LoopbackServer::Answer;
 using Route = RoutedLookupServer::Route;
 
 const std::string Key = "7e57ac1d7e57ac1d7e57ac1d7e57ac1d";
-const std::string Unreachable =
-    "REST request failed: Execution of request terminated with unknown error";
+const std::string Refused = "the connection was refused at ";
 const std::string Status503 = "HTTP/1.1 503 Service Unavailable";
 
 constexpr int AllFound = 0;
@@ -113,10 +112,10 @@ TEST_F(CliLookupTest, FailurePrintsItsOwnMessage)
     struct Case {
         const char* name;
         std::optional<Answer> answer; // none: nothing listens
-        std::string message;
+        std::string message;          // followed by the host when nothing listens
     };
     const Case cases[] = {
-        {"connection refused", std::nullopt, Unreachable},
+        {"connection refused", std::nullopt, Refused},
         {"status 503", AnswerOf("HTTP/1.1 503 Service Unavailable\r\n", "busy"), Status503},
         {"JSON without records", JsonAnswer(R"({"result":"error"})"),
          "The answer holds no records."},
@@ -130,7 +129,8 @@ TEST_F(CliLookupTest, FailurePrintsItsOwnMessage)
             server ? hostOf(*server) : "127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
         const CliOutcome outcome = lookup(host, {"123456789"});
         EXPECT_EQ(outcome.status, SomeFailed);
-        EXPECT_EQ(outcome.out, "123456789\tfailed\t" + c.message + '\n');
+        EXPECT_EQ(outcome.out,
+                  "123456789\tfailed\t" + c.message + (c.answer ? "" : host) + '\n');
         EXPECT_EQ(outcome.err, "");
     }
 }
@@ -221,6 +221,34 @@ TEST_F(CliLookupTest, RecordsThatHoldNothingFailAndAreKept)
         EXPECT_EQ(outcome.out, expected);
         EXPECT_EQ(server.requests().size(), cases.size()) << "a kept answer costs no request";
     }
+}
+
+TEST_F(CliLookupTest, AKeyThatBreaksTheSettingsRuleIsNeverSent)
+{
+    const LoopbackServer server({ExampleAnswer()}, LoopbackServer::WhenDone::RepeatLast);
+    const struct {
+        std::string key;
+        std::string failure; // empty: found
+    } cases[] = {
+        {"", "no access key is set"},
+        {Key.substr(1), "the access key is not 32 hexadecimal characters"},
+        {Key.substr(1) + "g", "the access key is not 32 hexadecimal characters"},
+        {" 7E57AC1D7E57AC1D7E57AC1D7E57AC1D ", ""}, // kept trimmed and in lower case
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        setenv("NIFCHECK_LOOKUP_HOST", hostOf(server).c_str(), 1);
+        setenv("NIFCHECK_ACCESS_KEY", c.key.c_str(), 1);
+        const CliOutcome outcome = runCli({"lookup", "--refresh", "123456789"});
+        if (c.failure.empty()) {
+            EXPECT_EQ(outcome.out, ExampleLine);
+        } else {
+            EXPECT_EQ(outcome.status, SomeFailed);
+            EXPECT_TRUE(outcome.out.starts_with("123456789\tfailed\t" + c.failure)) << outcome.out;
+        }
+    }
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests()[0].contains("&key=" + QByteArray::fromStdString(Key) + " "));
 }
 
 TEST_F(CliLookupTest, InvalidNumbersAreReportedWithoutARequest)
@@ -330,6 +358,12 @@ TEST_F(CliLookupTest, JsonLinesReadBackAsTheSameTexts)
     const char* const keys[] = {"title", "address", "city", "email", "phone", "website"};
     for (int row = 0; row < 6; ++row)
         found.insert(QLatin1StringView(keys[row]), ExampleDetails[row]);
+    // The example's records hold one record, under a name of its own.
+    found.insert("record", QJsonDocument::fromJson(ExampleAnswerBody())
+                               .object()
+                               .value("records")
+                               .toObject()
+                               .value("a1"));
     const QList<QJsonObject> expected = {
         found,
         {{"nif", QString::fromStdString(oddNumber)}, {"status", "invalid"}},
@@ -445,7 +479,8 @@ TEST_F(CliLookupTest, UsageErrorsEndWithStatusTwoAndNoLookup)
     EXPECT_EQ(server.acceptedConnections(), 0);
 }
 
-// Standard error of the program is a pseudo-terminal here.
+// Standard error of the program is a pseudo-terminal here: the progress shows, and the
+// summary closes the run.
 TEST_F(CliLookupTest, ProgressShowsOnATerminalAndIsErasedAtTheEnd)
 {
     int terminal = -1;
@@ -457,13 +492,18 @@ TEST_F(CliLookupTest, ProgressShowsOnATerminalAndIsErasedAtTheEnd)
         lookup(hostOf(server), {"123456789", "100000002", "1"}, {}, programSide);
     close(programSide);
 
-    const std::string shown = shownOn(terminal);
+    const std::string all = shownOn(terminal);
 
     EXPECT_EQ(outcome.status, SomeInvalid);
-    expectNoKey(shown);
+    expectNoKey(all);
+    // The run ends with its summary (the terminal ends lines in CR LF), after the progress.
+    const std::string summary =
+        "nifcheck-cli: 3 numbers: 2 ok (0 from the store), 1 invalid, 0 failed, 0 not asked\r\n";
+    ASSERT_TRUE(all.ends_with(summary)) << all;
+    const std::string shown = all.substr(0, all.size() - summary.size());
     EXPECT_TRUE(shown.starts_with("\r0/2 looked up, 0 failed")) << shown;
     EXPECT_NE(shown.find("\r1/2 looked up, 0 failed, about 0:0"), std::string::npos) << shown;
-    // The last thing written blanks the line and goes back to its start.
+    // The last thing written before the summary blanks the line and goes back to its start.
     const std::size_t lastLine = shown.rfind('\r', shown.size() - 2);
     EXPECT_EQ(shown.find_first_not_of(' ', lastLine + 1), shown.size() - 1) << shown;
     EXPECT_TRUE(shown.ends_with('\r'));

@@ -468,6 +468,32 @@ TEST_F(CliStoreTest, WaitForTheQuotaShowsOnATerminal)
     EXPECT_EQ(shown.find(Key), std::string::npos);
 }
 
+// Away from a terminal, a long wait for the quota is said in a line, and --summary closes the
+// run with how it went and when to run again for the numbers not asked.
+TEST_F(CliStoreTest, SummaryAndLongWaitsAreSaidOnStandardError)
+{
+    const RoutedLookupServer server(titleRoutes(Numbers));
+    const CliOutcome outcome =
+        lookup(server, {"--summary", "--quota", "2/h,1/7s", "--max-wait", "10s", Numbers[0], "1",
+                        Numbers[1], Numbers[2], Numbers[3]});
+
+    EXPECT_EQ(outcome.status, SomeFailed);
+    const std::vector<std::string> said = lines(outcome.err);
+    ASSERT_EQ(said.size(), 2u) << outcome.err;
+    EXPECT_TRUE(std::regex_match(said[0], std::regex("nifcheck-cli: waiting until " + TimeText +
+                                                     " for the next allowed request\n")))
+        << said[0];
+    EXPECT_TRUE(std::regex_match(said[1], std::regex("nifcheck-cli: 5 numbers: 2 ok \\(0 from the "
+                                                     "store\\), 1 invalid, 0 failed, 2 not asked; "
+                                                     "run again after " + TimeText + " for the rest\n")))
+        << said[1];
+
+    const CliOutcome kept = lookup(server, {"--summary", "--offline", Numbers[0], Numbers[1], Numbers[2]});
+    EXPECT_EQ(kept.err, "nifcheck-cli: 3 numbers: 2 ok (2 from the store), 0 invalid, 1 failed, "
+                        "0 not asked\n");
+    EXPECT_EQ(lookup(server, {"--offline", Numbers[0]}).err, "");
+}
+
 TEST_F(CliStoreTest, UnusableStoreIsLeftByteForByte)
 {
     const RoutedLookupServer server(titleRoutes({Numbers[0]}));
@@ -535,7 +561,18 @@ TEST_F(CliStoreTest, StoreSubcommandShowsForgetsAndClears)
               std::string::npos)
         << stats.out;
 
-    EXPECT_EQ(run(server, {"store", "forget", Numbers[0]}).out, "1 answers removed\n");
+    EXPECT_EQ(run(server, {"store", "forget", Numbers[0]}).out, "1 answer removed\n");
+    EXPECT_EQ(run(server, {"store", "forget", Numbers[0], Numbers[2]}).out, "0 answers removed\n");
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"store", "forget"}, {"store", "forget", Numbers[1], "123"}}) {
+        const CliOutcome outcome = run(server, refused);
+        EXPECT_EQ(outcome.status, Failure);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find(refused.size() == 2 ? "forget needs the numbers"
+                                                        : "'123' is not a valid NIF"),
+                  std::string::npos)
+            << outcome.err;
+    }
     EXPECT_EQ(lookup(server, {"--offline", Numbers[0], Numbers[1]}).out,
               Numbers[0] + "\tfailed\tnot in the local store\n" + titleLine(Numbers[1]));
 

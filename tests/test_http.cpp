@@ -4,6 +4,12 @@
 
 #include <gmock/gmock.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 namespace {
@@ -416,6 +422,88 @@ TEST_F(HttpRequestTest, AHostTheLayerCannotAddressIsRefused)
     client.setBaseURL(u"http://bad host/?json=1&q=123456789"_qs);
 
     EXPECT_EQ(execute(client), "REST request failed: Error connecting to server: bad host");
+}
+
+// A server on 127.0.0.1 that greets each connection in plain HTTP before it says anything:
+// what a TLS client meets at a port without TLS.
+class PlainGreeter {
+public:
+    PlainGreeter() : listener_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
+        listen(listener_, 4);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::jthread([this](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                pollfd waiting{listener_, POLLIN, 0};
+                if (poll(&waiting, 1, 100) <= 0)
+                    continue;
+                const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection < 0)
+                    continue;
+                const char greeting[] = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n";
+                [[maybe_unused]] const ssize_t sent =
+                    send(connection, greeting, sizeof greeting - 1, MSG_NOSIGNAL);
+                close(connection);
+            }
+        });
+    }
+    ~PlainGreeter()
+    {
+        thread_ = {}; // stops and joins
+        close(listener_);
+    }
+    PlainGreeter(const PlainGreeter&) = delete;
+    PlainGreeter& operator=(const PlainGreeter&) = delete;
+
+    quint16 port() const { return port_; }
+
+private:
+    int listener_;
+    quint16 port_ = 0;
+    std::jthread thread_;
+};
+
+// Each way an exchange can fail to reach an answer is named in a user's words beside the
+// window's message, with where it went and never the key.
+TEST_F(HttpRequestTest, AFailedExchangeSaysWhatFailedInAUsersWords)
+{
+    const PlainGreeter plain;
+    const LoopbackServer silent(QList<Answer>{{.stall = true}});
+    const std::string refusedAt = "127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
+    const std::string plainAt = "127.0.0.1:" + std::to_string(plain.port());
+    const std::string silentAt = "127.0.0.1:" + std::to_string(silent.port());
+    const struct {
+        std::string address;
+        std::string reason; // its start
+    } cases[] = {
+        {"http://" + refusedAt, "the connection was refused at " + refusedAt},
+        {"http://nifcheck-test.invalid", "the host name nifcheck-test.invalid could not be found"},
+        {"https://" + plainAt, "the TLS handshake with " + plainAt + " failed: "},
+        {"http://" + silentAt, "no answer from " + silentAt + " within the time-out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        HttpSettings settings = shortTimeouts();
+        settings.exchangeTimeout = std::chrono::milliseconds(400);
+        TRESTClient client(settings);
+        aim(client, QByteArray::fromStdString(c.address));
+        TRESTRequest request(client, response, Key);
+        try {
+            request.Execute();
+            ADD_FAILURE() << "no failure";
+        } catch (const ERESTException& failure) {
+            const std::string reason = failure.reason().toStdString();
+            EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
+            EXPECT_TRUE(QByteArray(failure.what()).startsWith("REST request failed: "));
+            EXPECT_EQ(masked(failure.reason().toUtf8()), reason) << "the key is in the reason";
+        }
+    }
 }
 
 } // namespace

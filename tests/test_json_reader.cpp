@@ -3,6 +3,7 @@
 #include "JsonReader.h"
 #include "JsonValue.h"
 
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -131,6 +132,39 @@ TEST(JsonReaderTest, ValueOutlivesItsText)
     json.fill(u'#');
     json.clear();
     EXPECT_EQ(value->ToString(), text(uR"({"a":["Rua Nova","x/y",1.50]})"));
+}
+
+// Standard JSON reads back, with any reader, as the value that was read; numbers keep their
+// characters.
+TEST(JsonReaderTest, StandardJsonReadsBackAsTheSameValue)
+{
+    const QString json = text(uR"({"a":"q\"b\\s\/\n\t\u0001\u00e9","n":[1.50,-0,2e3],"o":{},)"
+                              uR"("t":true,"f":false,"z":null,"a":"repeated"})");
+    const std::unique_ptr<JsonValue> value = JsonReader::read(json);
+    ASSERT_NE(value, nullptr);
+    const QString written = value->toJson();
+    EXPECT_EQ(QJsonDocument::fromJson(written.toUtf8()), QJsonDocument::fromJson(json.toUtf8()))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains(u"[1.50,-0,2e3]")) << written.toStdString();
+    EXPECT_EQ(JsonReader::read(written)->toJson(), written);
+}
+
+// Members are found by name, the first of a repeated name; an object of one member gives it.
+TEST(JsonReaderTest, MembersByNameAndTheSoleMember)
+{
+    const std::unique_ptr<JsonValue> value =
+        JsonReader::read(text(uR"({"a":{"b":"x"},"c":7,"a":1})"));
+    ASSERT_NE(value, nullptr);
+    const std::unique_ptr<JsonValue> a = value->member(u"a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->toJson(), text(uR"({"b":"x"})"));
+    EXPECT_EQ(a->soleMember()->scalarText(), u"x");
+    EXPECT_EQ(value->member(u"c")->scalarText(), u"7");
+    EXPECT_EQ(value->member(u"d"), nullptr);
+    EXPECT_EQ(value->soleMember(), nullptr);
+    EXPECT_EQ(value->member(u"c")->member(u"x"), nullptr);
+    EXPECT_EQ(JsonReader::read(text(u"{}"))->soleMember(), nullptr);
+    EXPECT_EQ(value->toJson(), text(uR"({"a":{"b":"x"},"c":7,"a":1})")); // left whole
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Builds the Debian package, unpacks it into a scratch root and checks what a
-# desktop gets from it: the files in their standard places, icons of the right
+# Builds the Debian packages, nifcheck-cli and nifcheck, unpacks them into a scratch root
+# and checks what each holds and needs (the command line no display library), and what a
+# desktop gets from them: the files in their standard places, icons of the right
 # size in 32-bit colour, links to the Tahoma font, a consistent AppStream tree,
 # an installed command line that checks numbers without a display, and an
 # installed program that starts and shows its window on the X server named by
@@ -33,15 +34,32 @@ trap cleanup EXIT
 
 # Package and unpack.
 "$cpack" -G DEB --config "$cpack_config" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
-    { cat "$scratch/cpack.log" >&2; fail "cpack could not build the package"; }
+    { cat "$scratch/cpack.log" >&2; fail "cpack could not build the packages"; }
 deb=$(echo "$scratch"/package/nifcheck_*.deb)
+cli_deb=$(echo "$scratch"/package/nifcheck-cli_*.deb)
 [[ -f $deb ]] || fail "no nifcheck_*.deb produced"
-[[ $(dpkg-deb -f "$deb" Version) == 1.0.0.0 ]] || fail "package version is not 1.0.0.0"
-for package in fonts-wine qt6-qpa-plugins qt6-wayland; do
-    [[ $(dpkg-deb -f "$deb" Depends) == *"$package"* ]] || fail "package does not depend on $package"
+[[ -f $cli_deb ]] || fail "no nifcheck-cli_*.deb produced"
+for package in "$deb" "$cli_deb"; do
+    [[ $(dpkg-deb -f "$package" Version) == 1.0.0.0 ]] || fail "$package's version is not 1.0.0.0"
 done
+for package in fonts-wine qt6-qpa-plugins qt6-wayland "nifcheck-cli (= 1.0.0.0)"; do
+    [[ $(dpkg-deb -f "$deb" Depends) == *"$package"* ]] || fail "nifcheck does not depend on $package"
+done
+
+# The command line's package holds the command line, its module and manual page, and needs
+# no display library, platform plugin or font.
+cli_files=$(dpkg-deb -c "$cli_deb" | awk '{print $6}' | grep -v '/$' | sort | tr '\n' ' ')
+expected_cli_files="./usr/bin/nifcheck-cli ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/nifcheck/nifcheck-lookup.so ./usr/share/man/man1/nifcheck-cli.1.gz "
+[[ $cli_files == "$expected_cli_files" ]] || fail "nifcheck-cli holds $cli_files"
+for display in libqt6gui libqt6widgets qt6-qpa-plugins qt6-wayland fonts-wine libx11 libwayland; do
+    [[ $(dpkg-deb -f "$cli_deb" Depends) != *"$display"* ]] || fail "nifcheck-cli depends on $display"
+done
+! dpkg-deb -c "$deb" | grep -q 'nifcheck-cli\|nifcheck-lookup' ||
+    fail "nifcheck holds a file of nifcheck-cli"
+
 root=$scratch/root
 dpkg -x "$deb" "$root"
+dpkg -x "$cli_deb" "$root"
 
 # Files in their standard places.
 for file in usr/share/icons/hicolor/scalable/apps/nifcheck.svg \
@@ -85,15 +103,16 @@ verdicts=$(printf '123456789\r\nPT 500.000.000\n' |
 module=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/nifcheck/nifcheck-lookup.so
 [[ -f $module ]] || fail "the lookup module is not installed as ${module#"$root"/}"
 for library in libcurl libsqlite3 libqt6keychain; do
-    [[ $(dpkg-deb -f "$deb" Depends) == *$library* ]] || fail "package does not depend on $library"
+    [[ $(dpkg-deb -f "$cli_deb" Depends) == *$library* ]] || fail "nifcheck-cli does not depend on $library"
     for program in nifcheck nifcheck-cli; do
         ! readelf -d "$root/usr/bin/$program" | grep -q "$library" ||
             fail "$program links $library itself"
     done
 done
 lookup=$(XDG_CONFIG_HOME=$scratch XDG_STATE_HOME=$scratch NIFCHECK_LOOKUP_HOST=127.0.0.1:1 \
+    NIFCHECK_ACCESS_KEY=0123456789abcdef0123456789abcdef \
     "$root/usr/bin/nifcheck-cli" lookup 123456789) && fail "a lookup of a closed port succeeded"
-[[ $lookup == $'123456789\tfailed\tREST request failed: '* ]] ||
+[[ $lookup == $'123456789\tfailed\tthe connection was refused at 127.0.0.1:1' ]] ||
     fail "the installed nifcheck-cli did not use the lookup module: $lookup"
 
 # The font links resolve to Tahoma, regular and bold.

@@ -79,6 +79,12 @@ std::optional<ColumnChoice> columnChoiceOf(const QString& value)
 
 std::size_t findNifColumn(const std::vector<std::string>& header, const ColumnChoice& choice)
 {
+    if (choice.number > header.size() && !header.empty()) {
+        throw CsvError(QStringLiteral("--column %1 is beyond the header, which has %2 columns")
+                           .arg(choice.number)
+                           .arg(header.size())
+                           .toStdString());
+    }
     if (choice.number > 0)
         return choice.number - 1;
     const QString wanted = looseName(choice.name);

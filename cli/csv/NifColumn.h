@@ -21,6 +21,6 @@ struct ColumnChoice {
 std::optional<ColumnChoice> columnChoiceOf(const QString& value);
 
 // The 0-based index of the column in `header` (its cell values), or when there is no header
-// (`header` empty) of a numbered column. Throws CsvError when no cell matches; its message
-// lists the header's cells.
+// (`header` empty) of a numbered column. Throws CsvError when no cell matches, its message
+// listing the header's cells, and for a number beyond the header's cells.
 std::size_t findNifColumn(const std::vector<std::string>& header, const ColumnChoice& choice);

@@ -50,5 +50,6 @@ LookupResult ServiceAnswerReader::read(const ServiceAnswer& answer)
         throw NoRecord();
     }
     return LookupResult{.recordsText = TJson::Format(records.get()),
+                        .recordsJson = records->toJson(),
                         .details = RecordDetails(*records)};
 }

@@ -8,6 +8,8 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -105,6 +107,64 @@ QString withCurlCode(const char* what, CURLcode code)
         .arg(QString::fromUtf8(curl_easy_strerror(code)));
 }
 
+struct ServerPlace {
+    QString host;
+    QString port;
+};
+
+// Where an http or https address leads: its host, and its port or the scheme's own.
+ServerPlace placeOf(const QByteArray& address)
+{
+    const CurlUrl url(curl_url());
+    char* host = nullptr;
+    char* port = nullptr;
+    if (url && curl_url_set(url.get(), CURLUPART_URL, address.constData(), 0) == CURLUE_OK) {
+        curl_url_get(url.get(), CURLUPART_HOST, &host, 0);
+        curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+    }
+    const CurlText hostText(host);
+    const CurlText portText(port);
+    return {QString::fromUtf8(host ? host : ""), QString::fromUtf8(port ? port : "")};
+}
+
+// What failed, in a user's words: the address's host and port, never its query (which
+// holds the access key). `detail` is libcurl's own account of the failure. Empty when the
+// failure's `message` says it already.
+QString reasonOf(CURLcode code, const QByteArray& address, int systemError, const char* detail,
+                 const QString& message)
+{
+    const ServerPlace place = placeOf(address);
+    const QString where = place.host + u':' + place.port;
+    const QString details = QString::fromUtf8(detail).trimmed();
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("the host name %1 could not be found").arg(place.host);
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("the proxy's host name could not be found");
+    case CURLE_COULDNT_CONNECT:
+        if (systemError == ECONNREFUSED)
+            return QStringLiteral("the connection was refused at %1").arg(where);
+        return QStringLiteral("no connection could be made to %1 (%2)")
+            .arg(where, QString::fromLocal8Bit(std::strerror(systemError)));
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("no answer from %1 within the time-out").arg(where);
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("the TLS handshake with %1 failed: %2").arg(where, details);
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return QStringLiteral("the certificate of %1 was not accepted: %2").arg(where, details);
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("%1 closed the connection without an answer").arg(where);
+    default:
+        if (message != NoAnswer)
+            return {};
+        return QStringLiteral("the exchange with %1 failed: %2")
+            .arg(where, QString::fromUtf8(curl_easy_strerror(code)));
+    }
+}
+
 QString failureMessage(CURLcode code, const Reception& reception)
 {
     switch (code) {
@@ -184,6 +244,7 @@ struct HttpContext::Session {
     CurlEasy easy;
     bool clientCertificateRequested = false; // set from the TLS handshake
     bool startFresh = false;                 // after a failure, open a new connection
+    char errorDetail[CURL_ERROR_SIZE] = {};  // libcurl's account of the last failure
     std::atomic<bool> cancelled = false;     // set from any thread by cancel()
 };
 
@@ -210,6 +271,7 @@ HttpContext::Session::Session(const HttpSettings& limits) : settings(limits), ea
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &onProgress);
     set(CURLOPT_XFERINFODATA, static_cast<void*>(&cancelled));
+    set(CURLOPT_ERRORBUFFER, errorDetail);
     if (!settings.trustedRootsFile.isEmpty()) {
         set(CURLOPT_CAINFO, settings.trustedRootsFile.toLocal8Bit().constData());
         set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
@@ -276,8 +338,10 @@ HttpAnswer HttpContext::Session::receive(const QByteArray& address, const curl_s
     if (cancelled)
         throw ERESTException::requestFailed(Cancelled);
     const milliseconds remaining = duration_cast<milliseconds>(deadline - Clock::now());
-    if (remaining.count() <= 0)
-        throw ERESTException::requestFailed(NoAnswer);
+    if (remaining.count() <= 0) {
+        throw ERESTException::requestFailed(
+            NoAnswer, reasonOf(CURLE_OPERATION_TIMEDOUT, address, 0, "", NoAnswer));
+    }
 
     Reception reception;
     clientCertificateRequested = false;
@@ -292,12 +356,20 @@ HttpAnswer HttpContext::Session::receive(const QByteArray& address, const curl_s
     if (set.result != CURLE_OK)
         throw ERESTException::requestFailed(withCurlCode("Error opening request", set.result));
 
+    errorDetail[0] = '\0';
     const CURLcode code = curl_easy_perform(easy.get());
     startFresh = false;
     if (clientCertificateRequested)
         throw ERESTException::requestFailed(QStringLiteral("Unspecified certificate from client"));
-    if (code != CURLE_OK)
-        throw ERESTException::requestFailed(failureMessage(code, reception));
+    if (code != CURLE_OK) {
+        long systemError = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &systemError);
+        const QString message = failureMessage(code, reception);
+        throw ERESTException::requestFailed(
+            message, code == CURLE_ABORTED_BY_CALLBACK
+                         ? QString()
+                         : reasonOf(code, address, int(systemError), errorDetail, message));
+    }
     if (!reception.headersComplete) // the connection ended inside the header block
         throw ERESTException::requestFailed(
             withCurlCode("Error querying headers", CURLE_RECV_ERROR));

@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class JsonValue {
@@ -46,6 +47,18 @@ public:
     // The value of the first member called `name` (exact, with case), taken out of this object;
     // the rest of this value is dropped. nullptr when this is not an object or has no such member.
     std::unique_ptr<JsonValue> takeMember(QStringView name) &&;
+    // The same, as a copy; this value stays whole.
+    std::unique_ptr<JsonValue> member(QStringView name) const;
+    // The value of this object's only member; nullptr when this is not an object of one member.
+    std::unique_ptr<JsonValue> soleMember() const;
+
+    // A string's characters (decoded) or a number's as written; empty for any other kind.
+    QStringView scalarText() const;
+    // The value as standard JSON without blanks: strings escape the double quote, the
+    // backslash and the control characters, so any JSON reader reads back the same value.
+    QString toJson() const;
+    // Appends `text` as a string of standard JSON, escaped as toJson escapes them.
+    static void appendString(QString& json, QStringView text);
 
 private:
     friend class JsonReader;
@@ -93,6 +106,14 @@ private:
     };
 
     JsonValue(QString source, QString decodedTexts, std::vector<Node> nodes);
+
+    // The node of the first member called `name`'s value; none when not an object or absent.
+    std::optional<std::size_t> memberAt(QStringView name) const;
+    // A copy of the value at node `at`.
+    std::unique_ptr<JsonValue> copyOf(std::size_t at) const;
+    // Appends the standard JSON of the value at node `at`; returns the index of the node after it.
+    // The recursion is as deep as the nesting, which the reader bounds.
+    std::size_t appendJson(std::size_t at, QString& json) const;
 
     QStringView text(const Node& node) const
     {

@@ -29,8 +29,9 @@ struct LookupOutcome {
     std::optional<LookupResult> extraction;
     Source source = Source::Service; // when Ok
     QDateTime fetched;               // when Ok: when the answer arrived, UTC
+    QString recordsJson;             // when Ok: the answer's records as standard JSON
     QString error; // when Failed: the failure's message
     Failure failure = Failure::Other; // when Failed
-    QDateTime nextAllowed;            // when Failed by the quota
+    QDateTime nextAllowed; // when Failed by the quota, or by a service that asks to wait
     QString serviceMessage;           // when Refused
 };

@@ -1,5 +1,6 @@
 #include "MeteredLookup.h"
 
+#include "ERESTException.h"
 #include "LedgerKeyHash.h"
 #include "LookupAddress.h"
 #include "NoRecord.h"
@@ -55,6 +56,15 @@ LookupOutcome noLedger(const StoreError& error)
                   LookupOutcome::Failure::NoLedger);
 }
 
+// What failed in a user's words where the HTTP layer gives them, else the failure's message.
+QString messageOf(const std::exception& failure)
+{
+    const auto* request = dynamic_cast<const ERESTException*>(&failure);
+    if (request && !request->reason().isEmpty())
+        return request->reason();
+    return QString::fromUtf8(failure.what());
+}
+
 // The service's own message in a refusal; nothing when it gave none.
 std::optional<QString> serviceMessageOf(AnswerReader& reader, const ServiceAnswer& answer)
 {
@@ -108,7 +118,7 @@ LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client,
         } catch (const std::exception& failure) {
             requestEnded(entry, warn);
             resetRefusals();
-            return failed(QString::fromUtf8(failure.what()));
+            return failed(messageOf(failure));
         }
         const QDateTime fetched = QDateTime::currentDateTimeUtc();
         requestEnded(entry, warn);
@@ -135,6 +145,7 @@ std::optional<LookupOutcome> MeteredLookup::afterRefusal(AnswerReader& reader,
                 QStringLiteral("not asked: the service asks to wait until %1 (%2)")
                     .arg(UtcTimeText(*retryAt), message),
                 serviceMessage);
+            stopped_->nextAllowed = *retryAt;
         }
         return refusalFailure(message, serviceMessage);
     }
@@ -187,6 +198,7 @@ LookupOutcome MeteredLookup::found(LookupResult result, LookupOutcome::Source so
         outcome.details[row] = result.details[row]; // shared, not copied
     if (options_.keepExtraction)
         outcome.extraction = std::move(result);
+    outcome.recordsJson = result.recordsJson;
     outcome.source = source;
     outcome.fetched = fetched;
     return outcome;
@@ -276,6 +288,18 @@ MeteredLookup::reserveRequest(const Wait& wait, const Warn& warn)
         if (!wait(until))
             return failed(QStringLiteral("cancelled"));
     }
+}
+
+QString MeteredLookup::stopReason()
+{
+    const std::lock_guard lock(mutex_);
+    return stopped_ ? stopped_->error : QString();
+}
+
+QDateTime MeteredLookup::askAgainAt()
+{
+    const std::lock_guard lock(mutex_);
+    return stopped_ ? stopped_->nextAllowed : QDateTime();
 }
 
 void MeteredLookup::requestEnded(std::optional<qint64> entry, const Warn& warn)

@@ -58,6 +58,13 @@ public:
     std::optional<LookupOutcome> keptAnswer(const QString& number, AnswerReader& reader,
                                             const Warn& warn);
 
+    // Why no more requests are sent, the failure of every number not asked; empty while
+    // they are.
+    QString stopReason();
+    // When the quota or the service allows the next request, once the asking has stopped for
+    // either; invalid otherwise.
+    QDateTime askAgainAt();
+
 private:
     // Writes the request in the ledger, waiting for the quota; its entry (none without a
     // store or when it cannot be written and there is no quota), or the failure.

@@ -1,0 +1,58 @@
+#include "RecordFields.h"
+
+#include "JsonReader.h"
+
+std::optional<RecordFields> RecordFields::fromPaths(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (path.split(u'.').contains(QString()))
+            return std::nullopt;
+    }
+    return RecordFields(paths);
+}
+
+RecordFields::RecordFields(QStringList paths) : paths_(std::move(paths))
+{
+    for (const QString& path : paths_)
+        names_.append(path.split(u'.'));
+}
+
+NumberRecord RecordFields::find(const QString& number, const QString& recordsJson) const
+{
+    NumberRecord found;
+    found.fields.resize(std::size_t(names_.size()));
+    const std::unique_ptr<JsonValue> records = JsonReader::read(recordsJson);
+    if (!records)
+        return found;
+    found.record = records->member(number);
+    if (!found.record)
+        found.record = records->soleMember();
+    if (!found.record)
+        return found;
+    for (qsizetype field = 0; field < names_.size(); ++field) {
+        std::unique_ptr<JsonValue> value = found.record->member(names_[field].constFirst());
+        for (qsizetype name = 1; value && name < names_[field].size(); ++name)
+            value = value->member(names_[field][name]);
+        found.fields[std::size_t(field)] = std::move(value);
+    }
+    return found;
+}
+
+QString RecordFields::textOf(const JsonValue* field)
+{
+    if (!field)
+        return {};
+    switch (field->kind()) {
+    case JsonValue::Kind::String:
+    case JsonValue::Kind::Number:
+        return field->scalarText().toString();
+    case JsonValue::Kind::Null:
+        return {};
+    case JsonValue::Kind::True:
+    case JsonValue::Kind::False:
+    case JsonValue::Kind::Object:
+    case JsonValue::Kind::Array:
+        return field->toJson();
+    }
+    return {};
+}

@@ -1,0 +1,20 @@
+#pragma once
+// What the settings dialog and nifcheck-cli config accept, by one rule: a host that is not
+// empty, holds no blanks and names no scheme but http:// or https:// (in any case); an
+// access key of 32 hexadecimal characters once trimmed, kept in lower case. A lookup sends
+// no key that breaks the rule.
+
+#include <QString>
+
+#include <optional>
+
+enum class HostFault { Empty, Blanks, Scheme };
+
+// What is wrong with `host`; nothing when it can be saved.
+std::optional<HostFault> FaultOfHost(const QString& host);
+
+inline constexpr qsizetype AccessKeyLength = 32;
+
+// The key as it is kept: trimmed and in lower case; nothing when it is not 32 hexadecimal
+// characters.
+std::optional<QString> KeptAccessKey(const QString& typed);
