@@ -28,7 +28,7 @@ bool isValid(const QString& number)
 // The memory of an outcome's texts.
 qsizetype bytesOf(const LookupOutcome& outcome)
 {
-    qsizetype characters = outcome.error.size();
+    qsizetype characters = outcome.error.size() + outcome.recordsJson.size();
     for (const QString& detail : outcome.details)
         characters += detail.size();
     return characters * qsizetype(sizeof(QChar));

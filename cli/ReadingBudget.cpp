@@ -4,7 +4,7 @@ namespace {
 
 // What reading an answer takes, per byte of it, at the most: measured on answers at the
 // size bound, a title of 16 MiB among them.
-constexpr qsizetype ReadingBytesPerAnswerByte = 8;
+constexpr qsizetype ReadingBytesPerAnswerByte = 12;
 
 class BudgetedReader : public AnswerReader {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The memory that the threads of a lookup run spend reading answers, shared: reading an
 // answer into its details takes several times the answer's size (its text in UTF-16, the
-// records text, the details), so a reading waits while the others hold too much of the
+// records text and JSON, the details), so a reading waits while the others hold too much of the
 // budget. One reading always goes ahead when no other holds any, whatever its size.
 
 #include "OnlineLookup.h"

@@ -685,7 +685,7 @@ TEST_F(CliStoreTest, ForgottenAnswersLeaveNoCopyInTheStoresFiles)
     };
     ASSERT_FALSE(filesHolding("Title " + Numbers[0]).isEmpty());
 
-    ASSERT_EQ(run(server, {"store", "forget", Numbers[0]}).out, "1 answers removed\n");
+    ASSERT_EQ(run(server, {"store", "forget", Numbers[0]}).out, "1 answer removed\n");
     EXPECT_EQ(filesHolding("Title " + Numbers[0]), QStringList());
     EXPECT_FALSE(filesHolding("Title " + Numbers[1]).isEmpty());
 

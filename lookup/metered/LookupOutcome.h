@@ -29,7 +29,7 @@ struct LookupOutcome {
     std::optional<LookupResult> extraction;
     Source source = Source::Service; // when Ok
     QDateTime fetched;               // when Ok: when the answer arrived, UTC
-    QString recordsJson;             // when Ok: the answer's records as standard JSON
+    QString recordsJson;             // when Ok and LookupOptions::keepRecord: the records as JSON
     QString error; // when Failed: the failure's message
     Failure failure = Failure::Other; // when Failed
     QDateTime nextAllowed; // when Failed by the quota, or by a service that asks to wait

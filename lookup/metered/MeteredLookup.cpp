@@ -198,7 +198,8 @@ LookupOutcome MeteredLookup::found(LookupResult result, LookupOutcome::Source so
         outcome.details[row] = result.details[row]; // shared, not copied
     if (options_.keepExtraction)
         outcome.extraction = std::move(result);
-    outcome.recordsJson = result.recordsJson;
+    if (options_.keepRecord)
+        outcome.recordsJson = result.recordsJson;
     outcome.source = source;
     outcome.fetched = fetched;
     return outcome;
