@@ -82,8 +82,10 @@ testing::AssertionResult keepsLimit(std::vector<RoutedLookupServer::Clock::time_
 {
     std::sort(times.begin(), times.end());
     for (std::size_t i = count; i < times.size(); ++i) {
-        // The ledger keeps milliseconds: a window may look a millisecond short.
-        if (times[i] - times[i - count] < period - 2ms) {
+        // The ledger keeps milliseconds of the wall clock, which the system may slew against
+        // the server's steady clock: a window may look a few milliseconds short. Counting
+        // from the sending instead of the answer would make it short by the delay, 700 ms.
+        if (times[i] - times[i - count] < period - 25ms) {
             return testing::AssertionFailure()
                    << "requests " << i - count << " and " << i << " are "
                    << std::chrono::duration_cast<std::chrono::milliseconds>(times[i] -
