@@ -2,7 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QEventLoop>
 #include <QTimer>
@@ -48,12 +48,12 @@ bool isRunning(const QDBusConnectionInterface& bus)
 // that is no keyring rather than one that refused.
 bool hasDefaultCollection()
 {
-    QDBusInterface service(SecretService, QStringLiteral("/org/freedesktop/secrets"),
-                           QStringLiteral("org.freedesktop.Secret.Service"),
-                           QDBusConnection::sessionBus());
-    service.setTimeout(AliasAnswerLimitMs);
+    QDBusMessage readAlias = QDBusMessage::createMethodCall(
+        SecretService, QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    readAlias << QStringLiteral("default");
     const QDBusReply<QDBusObjectPath> collection =
-        service.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
+        QDBusConnection::sessionBus().call(readAlias, QDBus::Block, AliasAnswerLimitMs);
     return collection.isValid() && collection.value().path() != u"/";
 }
 
