@@ -35,7 +35,7 @@ bool holdsRecord(const JsonValue* records)
 
 } // namespace
 
-LookupResult ServiceAnswerReader::read(const ServiceAnswer& answer)
+LookupResult ServiceAnswerReader::read(const ServiceAnswer& answer, RecordForms forms)
 {
     if (answer.statusCode >= 500)
         throw ERESTException(answer.statusLine);
@@ -49,7 +49,7 @@ LookupResult ServiceAnswerReader::read(const ServiceAnswer& answer)
             throw std::runtime_error("The answer holds no records.");
         throw NoRecord();
     }
-    return LookupResult{.recordsText = TJson::Format(records.get()),
-                        .recordsJson = records->toJson(),
+    return LookupResult{.recordsText = forms.text ? TJson::Format(records.get()) : QString(),
+                        .recordsJson = forms.json ? records->toJson() : QString(),
                         .details = RecordDetails(*records)};
 }

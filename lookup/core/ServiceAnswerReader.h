@@ -7,5 +7,5 @@
 
 class ServiceAnswerReader : public AnswerReader {
 public:
-    LookupResult read(const ServiceAnswer& answer) override;
+    LookupResult read(const ServiceAnswer& answer, RecordForms forms = {}) override;
 };

@@ -44,7 +44,10 @@ private:
     class UnavailableReader : public AnswerReader {
     public:
         explicit UnavailableReader(const std::string& reason) : reason(reason) {}
-        LookupResult read(const ServiceAnswer&) override { throw std::runtime_error(reason); }
+        LookupResult read(const ServiceAnswer&, RecordForms = {}) override
+        {
+            throw std::runtime_error(reason);
+        }
 
     private:
         const std::string& reason;

@@ -69,7 +69,7 @@ QString messageOf(const std::exception& failure)
 std::optional<QString> serviceMessageOf(AnswerReader& reader, const ServiceAnswer& answer)
 {
     try {
-        reader.read(answer);
+        reader.read(answer, RecordForms{.text = false, .json = false});
     } catch (const ServiceRefusal& refusal) {
         return QString::fromUtf8(refusal.what());
     } catch (const std::exception&) {
@@ -173,7 +173,7 @@ LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& read
         }
     };
     try {
-        LookupResult result = reader.read(answer);
+        LookupResult result = reader.read(answer, recordForms());
         keep();
         return found(std::move(result), LookupOutcome::Source::Service, fetched);
     } catch (const NoRecord& none) {
@@ -187,6 +187,11 @@ LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& read
         resetRefusals();
         return failed(QString::fromUtf8(failure.what()));
     }
+}
+
+RecordForms MeteredLookup::recordForms() const
+{
+    return RecordForms{.text = options_.keepExtraction, .json = options_.keepRecord};
 }
 
 LookupOutcome MeteredLookup::found(LookupResult result, LookupOutcome::Source source,
@@ -237,7 +242,8 @@ std::optional<LookupOutcome> MeteredLookup::stored(const QString& number, Answer
         ServiceAnswer answer;
         answer.contentType = kept->contentType;
         answer.body = kept->body;
-        return found(reader.read(answer), LookupOutcome::Source::Store, kept->fetched);
+        return found(reader.read(answer, recordForms()), LookupOutcome::Source::Store,
+                     kept->fetched);
     } catch (const NoRecord& none) {
         return noRecord(none);
     } catch (const std::exception&) {

@@ -82,6 +82,8 @@ private:
                             const Warn& warn);
     std::optional<LookupOutcome> stored(const QString& number, AnswerReader& reader,
                                         const Warn& warn, std::chrono::milliseconds maxAge);
+    // The forms of the whole records that the options keep.
+    RecordForms recordForms() const;
     LookupOutcome found(LookupResult result, LookupOutcome::Source source,
                         const QDateTime& fetched) const;
     // Counts a refusal, with the service's own message if it gave one; after the third in

@@ -1,6 +1,6 @@
 #pragma once
-// Reads one answer of the lookup service, fresh or stored, into the records text and the
-// six details, by the same rules whichever way the answer came. Use one reader from one
+// Reads one answer of the lookup service, fresh or stored, into the six details and the
+// forms of the whole records asked for, by the same rules whichever way the answer came. Use one reader from one
 // thread at a time.
 
 #include "LookupResult.h"
@@ -14,5 +14,5 @@ public:
     // ServiceRefusal for an answer without a record that carries the service's error
     // message, NoRecord for records that hold nothing, and a plain std::runtime_error
     // when the answer holds no records member.
-    virtual LookupResult read(const ServiceAnswer& answer) = 0;
+    virtual LookupResult read(const ServiceAnswer& answer, RecordForms forms = {}) = 0;
 };

@@ -5,9 +5,17 @@
 #include <QString>
 #include <array>
 
+// The forms of the whole records that a reading makes beside the details: each takes about
+// twice the answer's size, so a reader makes only those that are used.
+struct RecordForms {
+    bool text = true; // recordsText
+    bool json = true; // recordsJson
+};
+
 struct LookupResult {
-    QString recordsText;
-    // The "records" member as standard JSON, for readers of whole records.
+    QString recordsText; // empty unless RecordForms::text
+    // The "records" member as standard JSON, for readers of whole records; empty unless
+    // RecordForms::json.
     QString recordsJson;
     // The detail texts in the order of ResponseKeys: fiscal name, address, locality,
     // e-mail, telephone, web site.
