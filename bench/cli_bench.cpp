@@ -9,8 +9,8 @@
 // with `check --csv`. Then `lookup` with its answer store: 100,000 numbers answered from
 // the store (rate and peak resident size), also with two fields as columns and as JSON with
 // the record, and one lookup from start to exit against a loopback service with a new store
-// file, with a store that holds the ledger already, and with no store file (kept in memory
-// after a warning).
+// file, with a store that holds the ledger already, and with no store file (without a
+// quota: nothing is kept, after a warning).
 #include "LookupAddress.h"
 #include "LoopbackServer.h"
 #include "SqliteAnswerStore.h"
@@ -274,7 +274,9 @@ void benchmarkLookupStore(const std::string& program, const std::filesystem::pat
     constexpr int Runs = 50;
     const double newStore = medianMs(program, one, Runs, [&] { std::filesystem::remove_all(state); });
     const double keptStore = medianMs(program, one, Runs, [] {});
-    const double noStore = medianMs(program, one, Runs, [&] {
+    // Without a store nothing is kept, and under a quota nothing would be asked.
+    const std::vector<std::string> unmetered = {"lookup", "--refresh", "123456789"};
+    const double noStore = medianMs(program, unmetered, Runs, [&] {
         std::filesystem::remove_all(state);
         std::filesystem::create_directories(state);
         std::ofstream(state / "nifcheck"); // a file where the store's folder would be
@@ -282,7 +284,7 @@ void benchmarkLookupStore(const std::string& program, const std::filesystem::pat
     std::printf("lookup of one number, start to exit (median of %d runs):\n"
                 "  new store file        %6.2f ms\n"
                 "  store with its ledger %6.2f ms\n"
-                "  no store file         %6.2f ms  (answers kept in memory)\n",
+                "  no store file         %6.2f ms  (no quota, nothing kept)\n",
                 Runs, newStore, keptStore, noStore);
 }
 
