@@ -174,7 +174,7 @@ void TForm2::lookUp(OnlineLookup& client, const QString& number)
     options.maxAge = parseDuration(settings_.maxAge()).value_or(DefaultMaxAge);
     options.refresh = refreshing_;
     options.maxWait = std::chrono::milliseconds(0); // the user is there: says when, never waits
-    options.keepExtraction = true;
+    options.keepRecordsText = true;
     QString unusable;
     if (const QString quota = settings_.quota(); !quota.trimmed().isEmpty()) {
         if (const std::optional<QList<RequestLimit>> limits = parseQuota(quota))

@@ -25,8 +25,8 @@ struct Attempt {
 void show(LookupOutcome& found, const QString& status, LookupFields& fields,
           DetailFieldsView& window)
 {
-    fields.NomeEmpresa = std::move(found.extraction->recordsText);
-    fields.details = std::move(found.extraction->details);
+    fields.NomeEmpresa = std::move(found.recordsText);
+    fields.details = std::move(found.details);
     for (std::size_t row = 0; row < fields.details.size(); ++row)
         window.setDetailText(row, fields.details[row]);
     window.setStatusText(status);

@@ -14,6 +14,6 @@ struct LookupOptions {
     bool offline = false;                                     // never ask
     QList<RequestLimit> quota;                                // empty: no pacing
     std::chrono::milliseconds maxWait = std::chrono::hours(1); // longer waits stop the asking
-    bool keepExtraction = false; // an outcome found keeps the records text
-    bool keepRecord = false;     // an outcome found keeps the records as JSON
+    bool keepRecordsText = false; // an outcome found keeps the records text
+    bool keepRecord = false;      // an outcome found keeps the records as JSON
 };

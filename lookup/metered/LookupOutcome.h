@@ -2,13 +2,10 @@
 // What became of one number looked up against a metered key: found (with where the
 // answer came from and when it arrived), invalid, or failed with a message and why.
 
-#include "LookupResult.h"
-
 #include <QDateTime>
 #include <QString>
 
 #include <array>
-#include <optional>
 
 struct LookupOutcome {
     enum class Status { Ok, Invalid, Failed };
@@ -25,11 +22,10 @@ struct LookupOutcome {
     // When Ok: the detail texts in the order of ResponseKeys (title, address, city, email,
     // phone, website).
     std::array<QString, 6> details;
-    // When Ok and LookupOptions::keepExtraction: the records text and the details.
-    std::optional<LookupResult> extraction;
     Source source = Source::Service; // when Ok
     QDateTime fetched;               // when Ok: when the answer arrived, UTC
-    QString recordsJson;             // when Ok and LookupOptions::keepRecord: the records as JSON
+    QString recordsText; // when Ok and LookupOptions::keepRecordsText
+    QString recordsJson; // when Ok and LookupOptions::keepRecord: the records as JSON
     QString error; // when Failed: the failure's message
     Failure failure = Failure::Other; // when Failed
     QDateTime nextAllowed; // when Failed by the quota, or by a service that asks to wait

@@ -191,7 +191,7 @@ LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& read
 
 RecordForms MeteredLookup::recordForms() const
 {
-    return RecordForms{.text = options_.keepExtraction, .json = options_.keepRecord};
+    return RecordForms{.text = options_.keepRecordsText, .json = options_.keepRecord};
 }
 
 LookupOutcome MeteredLookup::found(LookupResult result, LookupOutcome::Source source,
@@ -199,12 +199,10 @@ LookupOutcome MeteredLookup::found(LookupResult result, LookupOutcome::Source so
 {
     LookupOutcome outcome;
     outcome.status = LookupOutcome::Status::Ok;
-    for (std::size_t row = 0; row < result.details.size(); ++row)
-        outcome.details[row] = result.details[row]; // shared, not copied
-    if (options_.keepExtraction)
-        outcome.extraction = std::move(result);
-    if (options_.keepRecord)
-        outcome.recordsJson = result.recordsJson;
+    outcome.details = std::move(result.details);
+    // Empty unless the options keep them: the reader made only those (recordForms()).
+    outcome.recordsText = std::move(result.recordsText);
+    outcome.recordsJson = std::move(result.recordsJson);
     outcome.source = source;
     outcome.fetched = fetched;
     return outcome;

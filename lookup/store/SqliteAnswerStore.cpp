@@ -68,8 +68,9 @@ bool makePrivateFolder(const QString& folder)
 // Removes a store file made by this program, and the companions SQLite made beside it.
 void removeStoreFiles(const QString& path)
 {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        ::unlink(QFile::encodeName(path + QLatin1StringView(suffix)).constData());
+    ::unlink(QFile::encodeName(path).constData());
+    for (const QLatin1StringView companion : CompanionSuffixes)
+        ::unlink(QFile::encodeName(path + companion).constData());
 }
 
 QString moveAsideAdvice(const QString& path)
