@@ -2,9 +2,8 @@
 
 #include "AccessKeyStore.h"
 #include "QuotaSetting.h"
+#include "SettingsFiles.h"
 #include "StorePath.h"
-
-#include <QFileInfo>
 
 QString SettingsInForce::lookupHost() const
 {
@@ -18,7 +17,7 @@ QString SettingsInForce::accessKey() const
 
 QDateTime SettingsInForce::changedAt() const
 {
-    return fixed_ ? QDateTime() : QFileInfo(settingsFilePath()).lastModified();
+    return fixed_ ? QDateTime() : settingsChangedAt();
 }
 
 QString SettingsInForce::storePath() const

@@ -22,7 +22,7 @@ public:
     QString lookupHost() const;
     // May wait for the desktop's keyring.
     QString accessKey() const;
-    // When the settings file last changed; invalid for fixed values or without a file.
+    // When a settings file last changed; invalid for fixed values or without a file.
     QDateTime changedAt() const;
     // The answer store's file; empty for fixed values, which keep no answers.
     QString storePath() const;

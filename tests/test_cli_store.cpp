@@ -298,6 +298,45 @@ TEST_F(CliStoreTest, QuotaHoldsByTheServicesClockWhateverTheDelayOnTheWay)
     EXPECT_TRUE(keepsLimit({times.begin() + 8, times.end()}, 2, 2s));
 }
 
+// An office sets the host and the quota once per machine (XDG_CONFIG_DIRS); the user's own
+// file wins for what it sets, and the access key is never taken from the office's file.
+TEST_F(CliStoreTest, OfficeWideSettingsLieBeneathTheUsersOwn)
+{
+    const RoutedLookupServer server(titleRoutes(Numbers));
+    QDir().mkpath(QFileInfo(home.officeSettingsFile()).absolutePath());
+    QFile office(home.officeSettingsFile());
+    ASSERT_TRUE(office.open(QIODevice::WriteOnly));
+    office.write("[General]\nLookupHost=" + server.host() +
+                 "\nQuota=1/min\nAccessKey=0123456789abcdef0123456789abcdef\n");
+    office.close();
+    unsetenv("NIFCHECK_LOOKUP_HOST");
+    const auto lookupWithoutWaiting = [](std::vector<std::string> numbers) {
+        numbers.insert(numbers.begin(), {"lookup", "--max-wait", "0"});
+        return runCli(CliRun{.arguments = std::move(numbers)});
+    };
+
+    const CliOutcome officeQuota = lookupWithoutWaiting({Numbers[0], Numbers[1]});
+    EXPECT_EQ(officeQuota.status, SomeFailed);
+    EXPECT_TRUE(std::regex_match(
+        officeQuota.out,
+        std::regex(titleLine(Numbers[0]) + Numbers[1] +
+                   "\tfailed\tquota reached; next request allowed at " + TimeText + "\n")))
+        << officeQuota.out;
+
+    ASSERT_EQ(runCli(CliRun{.arguments = {"config", "--quota", "5/min"}}).status, AllFound);
+    const CliOutcome usersQuota = lookupWithoutWaiting({Numbers[1], Numbers[2]});
+    EXPECT_EQ(usersQuota.status, AllFound);
+    EXPECT_EQ(usersQuota.out, titleLine(Numbers[1]) + titleLine(Numbers[2]));
+    EXPECT_EQ(server.requestTimes().size(), 3u);
+
+    unsetenv("NIFCHECK_ACCESS_KEY");
+    const CliOutcome withoutKey = lookupWithoutWaiting({Numbers[3]});
+    EXPECT_EQ(withoutKey.status, SomeFailed);
+    EXPECT_EQ(withoutKey.out.rfind(Numbers[3] + "\tfailed\tno access key is set", 0), 0u)
+        << withoutKey.out;
+    EXPECT_EQ(server.requestTimes().size(), 3u);
+}
+
 // Under a quota no request goes out that no ledger on disk counted: not when the store's
 // folder cannot be made, run after run, and not on a full disk, which leaves no file.
 TEST_F(CliStoreTest, QuotaWithoutALedgerSendsNothing)

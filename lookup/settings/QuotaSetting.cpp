@@ -1,6 +1,6 @@
 #include "QuotaSetting.h"
 
-#include "Settings.h"
+#include "SettingsFiles.h"
 
 #include <QFile>
 #include <QSettings>
@@ -37,17 +37,19 @@ std::optional<QString> quotaWithSemicolon(const QString& path)
 
 QString readQuotaSetting()
 {
-    const QString path = settingsFilePath();
-    if (std::optional<QString> written = quotaWithSemicolon(path))
-        return *written; // no quota: it is refused with what was written
-    const QSettings file(path, QSettings::IniFormat);
-    // A hand-written "Quota=1/min,10/h" reads as a list: its pieces are joined again.
-    return file.value(QStringLiteral("Quota")).toStringList().join(u',');
+    for (const QString& path : settingsFilePaths()) {
+        if (std::optional<QString> written = quotaWithSemicolon(path))
+            return *written; // no quota: it is refused with what was written
+        const QSettings file(path, QSettings::IniFormat);
+        // A hand-written "Quota=1/min,10/h" reads as a list: its pieces are joined again.
+        if (file.contains(QStringLiteral("Quota")))
+            return file.value(QStringLiteral("Quota")).toStringList().join(u',');
+    }
+    return {};
 }
 
 QString readMaxAgeSetting()
 {
-    const QSettings file(settingsFilePath(), QSettings::IniFormat);
-    return file.value(QStringLiteral("MaxAge"), QStringLiteral("%1d").arg(DefaultMaxAge.count()))
-        .toString();
+    const QVariant maxAge = readLayeredSetting(QStringLiteral("MaxAge"));
+    return maxAge.isValid() ? maxAge.toString() : QStringLiteral("%1d").arg(DefaultMaxAge.count());
 }

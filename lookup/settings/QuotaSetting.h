@@ -1,5 +1,5 @@
 #pragma once
-// The settings Quota and MaxAge of the settings file (settingsFilePath()), as written: the
+// The settings Quota and MaxAge of the settings files (SettingsFiles.h), as written: the
 // access key's quota that both programs keep to, empty when there is none, and the age
 // below which a kept answer is used without a request. A Quota that holds a ';' comes
 // whole, where the settings reader would cut it there, so that it is refused instead of

@@ -1,15 +1,17 @@
 #include "Settings.h"
 
+#include "SettingsFiles.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 
 namespace {
 
-QString readSetting(const QSettings& file, const char* key, const char* environmentVariable)
+QString fromEnvironmentOr(const char* environmentVariable, const QVariant& setting)
 {
     if (qEnvironmentVariableIsSet(environmentVariable))
         return qEnvironmentVariable(environmentVariable);
-    return file.value(QLatin1String(key)).toString();
+    return setting.toString();
 }
 
 } // namespace
@@ -29,9 +31,13 @@ std::optional<QString> AccessKeyFromEnvironment()
 
 Settings ReadSettings()
 {
-    const QSettings file(settingsFilePath(), QSettings::IniFormat);
+    // The key is never taken from the office-wide files, which every account on the
+    // machine can read.
+    const QSettings userFile(settingsFilePath(), QSettings::IniFormat);
     return Settings{
-        .LookupHost = readSetting(file, "LookupHost", "NIFCHECK_LOOKUP_HOST"),
-        .AccessKey = readSetting(file, "AccessKey", "NIFCHECK_ACCESS_KEY"),
+        .LookupHost = fromEnvironmentOr("NIFCHECK_LOOKUP_HOST",
+                                        readLayeredSetting(QStringLiteral("LookupHost"))),
+        .AccessKey = fromEnvironmentOr("NIFCHECK_ACCESS_KEY",
+                                       userFile.value(QStringLiteral("AccessKey"))),
     };
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The settings of the lookup service as the settings file and the environment give them:
-// $XDG_CONFIG_HOME/nifcheck/nifcheck.conf (INI; ~/.config when unset), each setting
-// overridden by its environment variable when that is set. There are no built-in values:
-// a missing or unreadable file gives empty settings. The keyring is not read here
+// The settings of the lookup service as the settings files (SettingsFiles.h: the user's
+// $XDG_CONFIG_HOME/nifcheck/nifcheck.conf, INI, above the office-wide ones) and the
+// environment give them, each setting overridden by its environment variable when that is
+// set. The access key comes from the user's file only. There are no built-in values:
+// missing or unreadable files give empty settings. The keyring is not read here
 // (AccessKeyStore reads the key from it), so reading these never waits for the desktop.
 
 #include <QString>
@@ -19,5 +20,5 @@ Settings ReadSettings();
 // The access key from the environment alone, when NIFCHECK_ACCESS_KEY is set.
 std::optional<QString> AccessKeyFromEnvironment();
 
-// The path of the settings file, whether or not it exists.
+// The path of the user's settings file, the one that is written, whether or not it exists.
 QString settingsFilePath();

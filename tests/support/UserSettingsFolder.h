@@ -1,7 +1,7 @@
 #pragma once
 // The user's configuration folder for a test process's own window and dialog: while this
-// lives, XDG_CONFIG_HOME (and XDG_STATE_HOME below it) names a scratch folder and the environment sets no lookup
-// setting. The settings file in it is read and written as QSettings does.
+// lives, XDG_CONFIG_HOME (and XDG_STATE_HOME below it) names a scratch folder, XDG_CONFIG_DIRS
+// one without office-wide settings, and the environment sets no lookup setting. The settings file in it is read and written as QSettings does.
 
 #include <QFile>
 #include <QSettings>
@@ -15,6 +15,7 @@ public:
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch_.path()));
         qputenv("XDG_STATE_HOME", QFile::encodeName(statePath()));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(scratch_.filePath(QStringLiteral("office"))));
         qunsetenv("NIFCHECK_LOOKUP_HOST");
         qunsetenv("NIFCHECK_ACCESS_KEY");
     }
