@@ -5,6 +5,7 @@
 #include <QCommandLineOption>
 #include <QString>
 
+class IoError;
 class QCommandLineParser;
 
 // A usage error, unreadable input or output that could not be written.
@@ -13,6 +14,10 @@ constexpr int ExitFailure = 2;
 // Prints "<program name>: <message>" as one line on standard error (control characters
 // become '?') and returns ExitFailure.
 int fail(const QString& message);
+
+// Fails with the error's message, except for a reader of the output that went away, which
+// needs none; returns ExitFailure.
+int fail(const IoError& error);
 
 // Fails with the error of a command line (`arguments`, the program's or subcommand's name
 // first) that `parser` refused, in the style of the other messages; an argument such as

@@ -1,14 +1,14 @@
 #include "IoError.h"
 
-#include "Diagnostics.h"
-
 #include <cerrno>
 #include <cstring>
 
-int IoError::report() const
+std::string IoError::message() const
 {
-    if (errorNumber_ == EPIPE)
-        return ExitFailure;
-    return fail(QString::fromLocal8Bit(action_) + QStringLiteral(": ") +
-                QString::fromLocal8Bit(std::strerror(errorNumber_)));
+    return action_ + ": " + std::strerror(errorNumber_);
+}
+
+bool IoError::readerWentAway() const
+{
+    return errorNumber_ == EPIPE;
 }
