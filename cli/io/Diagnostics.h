@@ -1,4 +1,8 @@
 #pragma once
+// cli/io/: what every subcommand reads, writes and reports with: its arguments, lines from
+// a file or standard input, buffered output, I/O errors and the messages on standard error.
+// Errors flow one way: what fails throws an IoError, and Diagnostics reports it.
+//
 // What every subcommand shares for its ending: the exit status of a failure and the
 // one-line message on standard error, and printing a text on standard output.
 
