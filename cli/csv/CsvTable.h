@@ -1,4 +1,7 @@
 #pragma once
+// cli/csv/: the tables of the --csv modes that check and lookup share: the reader that
+// hands each row over as its exact bytes, the cells, the NIF column and the --csv options.
+//
 // A table of the --csv modes, read from a byte stream: its delimiter (given, or found from
 // the first row), its header row unless there is none, and for each further row the value
 // of its NIF cell (empty when the row is too short for it).

@@ -114,7 +114,7 @@ int runCheck(const SubcommandArguments& arguments)
             output.flush();
         } catch (const IoError&) {
         }
-        return error.report();
+        return fail(error);
     }
     return checker.allValid() ? ExitAllValid : ExitSomeInvalid;
 }

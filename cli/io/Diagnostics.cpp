@@ -30,6 +30,13 @@ int fail(const QString& message)
     return ExitFailure;
 }
 
+int fail(const IoError& error)
+{
+    if (error.readerWentAway())
+        return ExitFailure;
+    return fail(QString::fromLocal8Bit(error.message()));
+}
+
 int failToParse(const QCommandLineParser& parser, const QStringList& arguments)
 {
     // A negative number is read as short options; the arguments after "--" are no options.
@@ -70,7 +77,7 @@ int printText(const QString& text)
         output.flush();
         return 0;
     } catch (const IoError& error) {
-        return error.report();
+        return fail(error);
     }
 }
 

@@ -389,14 +389,14 @@ int runLookup(const SubcommandArguments& arguments)
         if (progress.onTerminal() || parser.isSet(summaryOption))
             tell(summaryOf(batch.counts(), metered));
         if (readError)
-            return readError->report();
+            return fail(*readError);
         if (tableError)
             return fail(*tableError);
         if (batch.anyFailed())
             return ExitSomeFailed;
         return batch.anyInvalid() ? ExitSomeInvalid : ExitAllFound;
     } catch (const IoError& error) {
-        return error.report();
+        return fail(error);
     } catch (const StoreError& error) {
         return fail(QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {

@@ -11,9 +11,11 @@ public:
     {
     }
 
-    // Prints "<action>: <reason>" on standard error, except for a reader of the output that
-    // went away (EPIPE, as with `| head`), which needs no message; returns ExitFailure.
-    int report() const;
+    // "<action>: <reason>", in the locale's encoding.
+    std::string message() const;
+    // Whether the reader of the output went away (EPIPE, as with `| head`), which needs no
+    // message.
+    bool readerWentAway() const;
 
 private:
     std::string action_;

@@ -157,7 +157,7 @@ int runConfig(const SubcommandArguments& arguments)
         try {
             accessKey = readKeyLine();
         } catch (const IoError& error) {
-            return error.report();
+            return fail(error);
         }
         if (accessKey)
             accessKey = KeptAccessKey(*accessKey);

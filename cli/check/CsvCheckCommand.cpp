@@ -49,7 +49,7 @@ int runCsvCheck(const CsvOptions& csvOptions, const CheckOptions& options, const
         output.flush();
     } catch (const IoError& error) {
         flushAfterFailure(output);
-        return error.report();
+        return fail(error);
     } catch (const CsvError& error) {
         flushAfterFailure(output);
         return fail(QString::fromUtf8(error.what()));

@@ -1,4 +1,7 @@
 #pragma once
+// cli/config/: the config subcommand, which writes the settings that both programs read;
+// TerminalEchoOff hides a key typed at a terminal.
+//
 // `nifcheck-cli config [--host HOST] [--key-stdin] [--quota LIST]`: writes the lookup host
 // and the key's quota into the settings file of nifcheck, and the access key, read as one
 // line from standard input so that it shows in no process list or shell history, into the

@@ -1,0 +1,14 @@
+#include "IoError.h"
+
+#include <cerrno>
+#include <cstring>
+
+std::string IoError::message() const
+{
+    return action_ + ": " + std::strerror(errorNumber_);
+}
+
+bool IoError::readerWentAway() const
+{
+    return errorNumber_ == EPIPE;
+}
