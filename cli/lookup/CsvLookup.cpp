@@ -75,7 +75,7 @@ LookupBatch::LineFormatter CsvLookup::formatter() const
         }
         line += delimiter;
         appendCsvCell(line, addedCellValue(outcome.error), delimiter);
-        if (!fields_.isEmpty()) {
+        if (fields_.anyAsked()) {
             std::vector<std::unique_ptr<JsonValue>> values;
             if (outcome.status == LookupOutcome::Status::Ok)
                 values = fields_.find(number, outcome.recordsJson).fields;

@@ -289,7 +289,7 @@ int runLookup(const SubcommandArguments& arguments)
     LookupOptions options;
     options.refresh = parser.isSet(refreshOption);
     options.offline = parser.isSet(offlineOption);
-    options.keepRecord = parser.isSet(jsonOption) || !fields->isEmpty();
+    options.keepRecord = parser.isSet(jsonOption) || fields->anyAsked();
     if (options.refresh && options.offline)
         return fail(QStringLiteral("--refresh and --offline exclude each other"));
     const QString maxAgeText =

@@ -58,7 +58,7 @@ QByteArray tsvLine(const QString& number, const QString& lookedUp, const LookupO
             line += u'\t';
             appendLineField(line, detail);
         }
-        if (!fields.isEmpty()) {
+        if (fields.anyAsked()) {
             for (const std::unique_ptr<JsonValue>& field :
                  fields.find(lookedUp, outcome.recordsJson).fields) {
                 line += u'\t';
@@ -88,7 +88,7 @@ QByteArray jsonLine(const QString& number, const QString& lookedUp, const Lookup
         appendJsonMember(line, u"fetched", UtcTimeText(outcome.fetched));
         const NumberRecord found = fields.find(lookedUp, outcome.recordsJson);
         appendJsonValue(line, u"record", found.record.get());
-        if (!fields.isEmpty()) {
+        if (fields.anyAsked()) {
             line += QLatin1StringView(",\"fields\":{");
             for (qsizetype field = 0; field < fields.paths().size(); ++field) {
                 if (field > 0)

@@ -26,7 +26,7 @@ public:
     static std::optional<RecordFields> fromPaths(const QStringList& paths);
 
     const QStringList& paths() const { return paths_; }
-    bool isEmpty() const { return paths_.isEmpty(); }
+    bool anyAsked() const { return !paths_.isEmpty(); }
 
     // The record of `number` in `recordsJson` (the records as standard JSON), with its fields.
     NumberRecord find(const QString& number, const QString& recordsJson) const;
