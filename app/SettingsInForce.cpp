@@ -21,9 +21,9 @@ QDateTime SettingsInForce::changedAt() const
     return fixed_ ? QDateTime() : QFileInfo(settingsFilePath()).lastModified();
 }
 
-QString SettingsInForce::storePath() const
+QString SettingsInForce::storeLocation() const
 {
-    return fixed_ ? QString() : answerStorePath();
+    return fixed_ ? QString() : answerStoreLocation();
 }
 
 QString SettingsInForce::quota() const

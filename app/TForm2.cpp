@@ -152,14 +152,22 @@ void TForm2::Button1Click()
 
 AnswerStore* TForm2::storeInForce()
 {
-    const QString path = settings_.storePath();
-    if (path != storePath_ || !store_) { // a store that could not be opened is tried again
+    QString location;
+    try {
+        location = settings_.storeLocation();
+    } catch (const StoreError& error) { // a Store setting that names no usable server
+        store_.reset();
+        storeLocation_.clear();
+        storeFailure_ = QString::fromUtf8(error.what());
+        return nullptr;
+    }
+    if (location != storeLocation_ || !store_) { // one that could not be opened is tried again
         store_.reset();
         storeFailure_.clear();
-        storePath_ = path;
-        if (!path.isEmpty()) {
+        storeLocation_ = location;
+        if (!location.isEmpty()) {
             try {
-                store_ = LoadLookupService().openAnswerStore(path);
+                store_ = LoadLookupService().openAnswerStore(location);
             } catch (const StoreError& error) {
                 storeFailure_ = QString::fromUtf8(error.what());
             }

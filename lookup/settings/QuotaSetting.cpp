@@ -51,3 +51,9 @@ QString readMaxAgeSetting()
     return file.value(QStringLiteral("MaxAge"), QStringLiteral("%1d").arg(DefaultMaxAge.count()))
         .toString();
 }
+
+QString readStoreSetting()
+{
+    const QSettings file(settingsFilePath(), QSettings::IniFormat);
+    return file.value(QStringLiteral("Store")).toString().trimmed();
+}
