@@ -5,6 +5,7 @@
 #include "StoreError.h"
 #include "StoreLocation.h"
 
+#include <QHash>
 #include <QtEndian>
 
 #include <libpq-fe.h>
@@ -148,20 +149,29 @@ public:
     {
         if (PQstatus(handle_.get()) == CONNECTION_OK)
             return;
+        prepared_.clear(); // they went with the old connection
         PQreset(handle_.get());
         if (PQstatus(handle_.get()) != CONNECTION_OK)
             throw unreachable(QStringLiteral("cannot reach the store server"));
     }
 
-    // Runs one statement; its result in binary form. `kind` says what a failure means.
+    // Runs one statement; its result in binary form. `kind` says what a failure means. A
+    // statement with parameters is prepared on its first run on this connection: its
+    // later runs skip the parsing and planning.
     Result run(const char* sql, const Parameters& parameters = {},
                StoreError::Kind kind = StoreError::Kind::Unwritable)
     {
         const std::vector<const char*> values = parameters.values();
         const std::vector<int> lengths = parameters.lengths();
         const std::vector<int> formats = parameters.formats();
-        return checked(PQexecParams(handle_.get(), sql, parameters.count(), parameters.types(),
-                                    values.data(), lengths.data(), formats.data(), 1),
+        if (parameters.count() == 0) {
+            return checked(PQexecParams(handle_.get(), sql, 0, nullptr, nullptr, nullptr,
+                                        nullptr, 1),
+                           kind);
+        }
+        const QByteArray name = preparedName(sql, parameters, kind);
+        return checked(PQexecPrepared(handle_.get(), name.constData(), parameters.count(),
+                                      values.data(), lengths.data(), formats.data(), 1),
                        kind);
     }
 
@@ -282,6 +292,20 @@ private:
             throw unreachable(QStringLiteral("cannot reach the store server"));
     }
 
+    // The name of `sql` prepared on this connection, preparing it first when needed.
+    QByteArray preparedName(const char* sql, const Parameters& parameters, StoreError::Kind kind)
+    {
+        const QByteArray text(sql);
+        if (const auto found = prepared_.constFind(text); found != prepared_.constEnd())
+            return *found;
+        const QByteArray name = "nifcheck_" + QByteArray::number(prepared_.size());
+        checked(PQprepare(handle_.get(), name.constData(), sql, parameters.count(),
+                          parameters.types()),
+                kind);
+        prepared_.insert(text, name);
+        return name;
+    }
+
     Result checked(PGresult* outcome, StoreError::Kind kind) const
     {
         Result result(outcome);
@@ -307,6 +331,7 @@ private:
     const QString uri_;
     const QByteArray uriBytes_;
     ConnectionHandle handle_;
+    QHash<QByteArray, QByteArray> prepared_; // statement text -> its name on the connection
 };
 
 PostgresAnswerStore::PostgresAnswerStore(const QString& uri) : uri_(uri)
