@@ -1,6 +1,7 @@
 #include "TForm2.h"
 
 #include "ApplicationTitle.h"
+#include "AwaitOnWorker.h"
 #include "BusyCursor.h"
 #include "FailureReport.h"
 #include "LogicalFont.h"
@@ -167,7 +168,12 @@ AnswerStore* TForm2::storeInForce()
         storeLocation_ = location;
         if (!location.isEmpty()) {
             try {
-                store_ = LoadLookupService().openAnswerStore(location);
+                // A store server may take its time to answer: the window keeps painting.
+                const LookupService& service = LoadLookupService();
+                std::optional<std::unique_ptr<AnswerStore>> opened = AwaitOnWorker(
+                    [&service, &location] { return service.openAnswerStore(location); }, [] {});
+                if (opened)
+                    store_ = std::move(*opened);
             } catch (const StoreError& error) {
                 storeFailure_ = QString::fromUtf8(error.what());
             }

@@ -10,7 +10,6 @@
 
 #include <libpq-fe.h>
 
-#include <array>
 #include <vector>
 
 namespace {
@@ -20,9 +19,17 @@ using namespace LedgerTimes;
 
 // The schema this program writes; a database with a higher number is left alone.
 constexpr qint64 SchemaVersion = 1;
-// How long a connection is tried before the server counts as unreachable, unless the URI
-// says otherwise.
-constexpr const char* ConnectTimeoutSeconds = "10";
+// The connection's parameters unless the URI gives its own: a server that does not answer
+// counts as unreachable after 10 s to connect, or 30 s without a reply on a TCP connection
+// (its keep-alive probes find a dead peer as soon), never after the system's hours.
+constexpr const char* ConnectionDefaults[][2] = {
+    {"fallback_application_name", "nifcheck"},
+    {"connect_timeout", "10"},
+    {"tcp_user_timeout", "30000"},
+    {"keepalives_idle", "10"},
+    {"keepalives_interval", "5"},
+    {"keepalives_count", "4"},
+};
 // Rows fetched at a time when every answer is read.
 constexpr int AnswersAtATime = 500;
 
@@ -278,11 +285,15 @@ public:
 private:
     void connect()
     {
-        // The URI's own parameters come last and win over these.
-        const std::array<const char*, 4> keywords = {"fallback_application_name",
-                                                     "connect_timeout", "dbname", nullptr};
-        const std::array<const char*, 4> values = {"nifcheck", ConnectTimeoutSeconds,
-                                                   uriBytes_.constData(), nullptr};
+        // The URI's own parameters come last and win over the defaults.
+        std::vector<const char*> keywords;
+        std::vector<const char*> values;
+        for (const auto& [keyword, value] : ConnectionDefaults) {
+            keywords.push_back(keyword);
+            values.push_back(value);
+        }
+        keywords.insert(keywords.end(), {"dbname", nullptr});
+        values.insert(values.end(), {uriBytes_.constData(), nullptr});
         handle_.reset(PQconnectdbParams(keywords.data(), values.data(), 1));
         if (!handle_)
             throw StoreError(StoreError::Kind::Unreachable,
