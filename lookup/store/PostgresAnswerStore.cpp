@@ -10,6 +10,8 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -30,6 +32,10 @@ constexpr const char* ConnectionDefaults[][2] = {
     {"keepalives_interval", "5"},
     {"keepalives_count", "4"},
 };
+// After a failed attempt to reach the server again, the next waits this many times as
+// long as that attempt took: a refused connection is tried again at once, one that timed
+// out after 10 s not before another 50 s.
+constexpr int RetryPause = 5;
 // Rows fetched at a time when every answer is read.
 constexpr int AnswersAtATime = 500;
 
@@ -152,14 +158,25 @@ public:
 
     // Opens the connection again when it broke; at the start of each call of the store,
     // never inside a transaction.
+    // A server that took long to fail is not tried again for a while (RetryPause times the
+    // attempt), so that a run's later calls do not each wait for it: they fail at once with
+    // the last reason.
     void ensureOpen()
     {
         if (PQstatus(handle_.get()) == CONNECTION_OK)
             return;
+        const auto start = std::chrono::steady_clock::now();
+        if (lastFailure_ && start < retryAt_)
+            throw *lastFailure_;
         prepared_.clear(); // they went with the old connection
         PQreset(handle_.get());
-        if (PQstatus(handle_.get()) != CONNECTION_OK)
-            throw unreachable(QStringLiteral("cannot reach the store server"));
+        if (PQstatus(handle_.get()) != CONNECTION_OK) {
+            lastFailure_ = unreachable(QStringLiteral("cannot reach the store server"));
+            const auto now = std::chrono::steady_clock::now();
+            retryAt_ = now + RetryPause * (now - start);
+            throw *lastFailure_;
+        }
+        lastFailure_.reset();
     }
 
     // Runs one statement; its result in binary form. `kind` says what a failure means. A
@@ -343,6 +360,8 @@ private:
     const QByteArray uriBytes_;
     ConnectionHandle handle_;
     QHash<QByteArray, QByteArray> prepared_; // statement text -> its name on the connection
+    std::optional<StoreError> lastFailure_;   // of the last attempt to open it again
+    std::chrono::steady_clock::time_point retryAt_;
 };
 
 PostgresAnswerStore::PostgresAnswerStore(const QString& uri) : uri_(uri)
