@@ -249,6 +249,14 @@ TEST_F(ServerStoreTest, PasswordInTheAddressIsRefusedWhereverItComesFrom)
     const CliOutcome notServer = desk.run({"config", "--store", "/srv/share/lookups.sqlite3"});
     EXPECT_EQ(notServer.status, Failure);
     EXPECT_NE(notServer.err.find("must be a PostgreSQL address"), std::string::npos);
+
+    // An address without a password is written; an empty one goes back to the local file.
+    ASSERT_EQ(desk.run({"config", "--store", uri()}).status, AllFound);
+    EXPECT_NE(desk.run({"store", "stats"}).out.find("store\t" + uri() + "\n"), std::string::npos);
+    ASSERT_EQ(desk.run({"config", "--store", ""}).status, AllFound);
+    const CliOutcome local = desk.run({"store", "stats"});
+    EXPECT_TRUE(std::regex_search(local.out, std::regex("^store\t/[^\n]+/lookups\\.sqlite3\nsize\t")))
+        << local.out;
 }
 
 TEST_F(ServerStoreTest, NewerSchemaAndForeignTablesAreLeftAlone)
