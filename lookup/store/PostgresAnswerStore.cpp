@@ -157,10 +157,9 @@ public:
     explicit Connection(const QString& uri) : uri_(uri), uriBytes_(uri.toUtf8()) { connect(); }
 
     // Opens the connection again when it broke; at the start of each call of the store,
-    // never inside a transaction.
-    // A server that took long to fail is not tried again for a while (RetryPause times the
-    // attempt), so that a run's later calls do not each wait for it: they fail at once with
-    // the last reason.
+    // never inside a transaction. A server that took long to fail is not tried again for a
+    // while (RetryPause), so that a run's later calls do not each wait for it: they fail at
+    // once with the last reason.
     void ensureOpen()
     {
         if (PQstatus(handle_.get()) == CONNECTION_OK)
