@@ -20,9 +20,9 @@ QDateTime SettingsInForce::changedAt() const
     return fixed_ ? QDateTime() : settingsChangedAt();
 }
 
-QString SettingsInForce::storePath() const
+QString SettingsInForce::storeLocation() const
 {
-    return fixed_ ? QString() : answerStorePath();
+    return fixed_ ? QString() : answerStoreLocation();
 }
 
 QString SettingsInForce::quota() const

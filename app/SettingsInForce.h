@@ -24,8 +24,9 @@ public:
     QString accessKey() const;
     // When a settings file last changed; invalid for fixed values or without a file.
     QDateTime changedAt() const;
-    // The answer store's file; empty for fixed values, which keep no answers.
-    QString storePath() const;
+    // The answer store in force (a file or a server); empty for fixed values, which keep
+    // no answers. Throws StoreError for a Store setting that names no usable server.
+    QString storeLocation() const;
     // The settings Quota and MaxAge as written; none and the default for fixed values.
     QString quota() const;
     QString maxAge() const;

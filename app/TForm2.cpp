@@ -1,6 +1,7 @@
 #include "TForm2.h"
 
 #include "ApplicationTitle.h"
+#include "AwaitOnWorker.h"
 #include "BusyCursor.h"
 #include "FailureReport.h"
 #include "LogicalFont.h"
@@ -152,14 +153,27 @@ void TForm2::Button1Click()
 
 AnswerStore* TForm2::storeInForce()
 {
-    const QString path = settings_.storePath();
-    if (path != storePath_ || !store_) { // a store that could not be opened is tried again
+    QString location;
+    try {
+        location = settings_.storeLocation();
+    } catch (const StoreError& error) { // a Store setting that names no usable server
+        store_.reset();
+        storeLocation_.clear();
+        storeFailure_ = QString::fromUtf8(error.what());
+        return nullptr;
+    }
+    if (location != storeLocation_ || !store_) { // one that could not be opened is tried again
         store_.reset();
         storeFailure_.clear();
-        storePath_ = path;
-        if (!path.isEmpty()) {
+        storeLocation_ = location;
+        if (!location.isEmpty()) {
             try {
-                store_ = LoadLookupService().openAnswerStore(path);
+                // A store server may take its time to answer: the window keeps painting.
+                const LookupService& service = LoadLookupService();
+                std::optional<std::unique_ptr<AnswerStore>> opened = AwaitOnWorker(
+                    [&service, &location] { return service.openAnswerStore(location); }, [] {});
+                if (opened)
+                    store_ = std::move(*opened);
             } catch (const StoreError& error) {
                 storeFailure_ = QString::fromUtf8(error.what());
             }

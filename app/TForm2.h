@@ -79,7 +79,7 @@ private:
     QString lookupHost_;
     QString lookupKey_; // a secret: never shown or logged
     std::unique_ptr<AnswerStore> store_;
-    QString storePath_;
+    QString storeLocation_;
     QString storeFailure_;
     QDateTime lookupSettingsChangedAt_;
     QPointer<SettingsDialog> settingsDialog_;

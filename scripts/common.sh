@@ -28,9 +28,10 @@ install_packages() {
 # The default preset also configures the tests and benchmarks, hence GoogleTest and Benchmark.
 BUILD_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev
                 libcurl4-openssl-dev libsqlite3-dev libicu-dev libssl-dev ca-certificates
-                libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev qtkeychain-qt6-dev)
+                libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev qtkeychain-qt6-dev
+                libpq-dev)
 RUN_PACKAGES=(libqt6gui6 libqt6dbus6 libsqlite3-0 qt6-qpa-plugins qt6-wayland fonts-wine fonts-dejavu-core fontconfig
-              libqt6keychain1 libsecret-1-0)
+              libqt6keychain1 libsecret-1-0 libpq5)
 
 # Debian's fonts-wine puts a Tahoma-metric font outside fontconfig's folders.
 register_tahoma() {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
@@ -50,16 +51,35 @@ void setNonBlocking(int fd)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+// This process's environment with `overrides` ("NAME=value") set over it.
+std::vector<std::string> environmentWith(const std::vector<std::string>& overrides)
+{
+    const auto nameOf = [](std::string_view variable) {
+        return variable.substr(0, variable.find('='));
+    };
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable) {
+        const bool overridden =
+            std::any_of(overrides.begin(), overrides.end(), [&](const std::string& override) {
+                return nameOf(override) == nameOf(*variable);
+            });
+        if (!overridden)
+            variables.emplace_back(*variable);
+    }
+    variables.insert(variables.end(), overrides.begin(), overrides.end());
+    return variables;
+}
+
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void execChild(const CliRun& run, const Pipe& in, const Pipe& out, const Pipe& err,
-                            char* const* argv)
+                            char* const* argv, char* const* envp)
 {
     ::dup2(run.inputFd >= 0 ? run.inputFd : in.read, STDIN_FILENO);
     ::dup2(run.outputFd >= 0 ? run.outputFd : out.write, STDOUT_FILENO);
     ::dup2(run.errorFd >= 0 ? run.errorFd : err.write, STDERR_FILENO);
     // The test ignores SIGPIPE; the program starts as a shell would start it.
     ::signal(SIGPIPE, SIG_DFL);
-    ::execv(NIFCHECK_CLI, argv);
+    ::execve(NIFCHECK_CLI, argv, envp);
     ::_exit(127);
 }
 
@@ -76,13 +96,18 @@ CliOutcome runCli(const CliRun& run)
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = environmentWith(run.environment);
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     Pipe in, out, err;
     const pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0)
-        execChild(run, in, out, err, argv.data());
+        execChild(run, in, out, err, argv.data(), envp.data());
     if (run.started)
         run.started(pid);
     in.closeRead();

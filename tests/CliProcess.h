@@ -34,6 +34,9 @@ struct CliRun {
     // set (not closed here).
     int errorFd = -1;
 
+    // Variables set for the child over this process's environment, each "NAME=value".
+    std::vector<std::string> environment = {};
+
     // Called with the child's process id once it is started.
     std::function<void(int pid)> started = {};
 

@@ -5,6 +5,7 @@
 #include "ExampleLookup.h"
 #include "LedgerKeyHash.h"
 #include "LookupAddress.h"
+#include "RequestSpacing.h"
 #include "RoutedLookupServer.h"
 #include "ScratchConfigHome.h"
 #include "SqliteAnswerStore.h"
@@ -74,27 +75,6 @@ QByteArray refusal(const QByteArray& retryAfter = {})
 QByteArray errorAnswer(const QByteArray& message)
 {
     return JsonAnswer(R"({"result":"error","message":")" + message + R"("})").bytes;
-}
-
-// Whether no window of `period` holds more than `count` of the request times.
-testing::AssertionResult keepsLimit(std::vector<RoutedLookupServer::Clock::time_point> times,
-                                    std::size_t count, std::chrono::milliseconds period)
-{
-    std::sort(times.begin(), times.end());
-    for (std::size_t i = count; i < times.size(); ++i) {
-        // The ledger keeps milliseconds of the wall clock, which the system may slew against
-        // the server's steady clock: a window may look a few milliseconds short. Counting
-        // from the sending instead of the answer would make it short by the delay, 700 ms.
-        if (times[i] - times[i - count] < period - 25ms) {
-            return testing::AssertionFailure()
-                   << "requests " << i - count << " and " << i << " are "
-                   << std::chrono::duration_cast<std::chrono::milliseconds>(times[i] -
-                                                                            times[i - count])
-                          .count()
-                   << " ms apart";
-        }
-    }
-    return testing::AssertionSuccess();
 }
 
 // Files written from now on by this process and its children cannot grow beyond 0 bytes,

@@ -7,11 +7,14 @@
 #include "ModalBox.h"
 #include "NotificationRecorder.h"
 #include "NotificationRemovalRefusingBackEnd.h"
+#include "PostgresCluster.h"
 #include "UserSettingsFolder.h"
 #include "WindowDriver.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -386,6 +389,54 @@ TEST_F(MeteredWindowTest, CommandLineSharesTheWindowsLedgerAndStore)
     const CliOutcome paced = runCli(CliRun{.arguments = {"lookup", "--max-wait", "0", "500000000"}});
     EXPECT_EQ(paced.status, 3);
     EXPECT_TRUE(paced.out.starts_with("500000000\tfailed\tquota reached")) << paced.out;
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+// An office: the window at one desk and a list at another (a folder of its own), one store
+// and one quota on a PostgreSQL server. While the server is away the window sends nothing
+// under the quota and says why; once it is back the window reaches it again.
+TEST_F(MeteredWindowTest, WindowAndAListAtAnotherDeskShareTheOfficesServer)
+{
+    PostgresCluster cluster;
+    LoopbackServer server({ExampleAnswer(), ExampleAnswer()});
+    folder.setSetting("Store", cluster.uri());
+    openMetered(server.port(), QStringLiteral("1/min"));
+    validate(QStringLiteral("123456789"));
+    ASSERT_EQ(details(), ExampleDetails);
+
+    QTemporaryDir otherDesk;
+    {
+        QSettings settings(otherDesk.filePath("config/nifcheck/nifcheck.conf"),
+                           QSettings::IniFormat);
+        settings.setValue("Store", cluster.uri());
+        settings.setValue("Quota", "1/min");
+    }
+    const std::string home = QFile::encodeName(otherDesk.path()).toStdString();
+    const auto atOtherDesk = [&](std::vector<std::string> arguments) {
+        return runCli(CliRun{.arguments = std::move(arguments),
+                             .environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                             "XDG_STATE_HOME=" + home + "/state",
+                                             "NIFCHECK_LOOKUP_HOST=127.0.0.1:" +
+                                                 std::to_string(server.port()),
+                                             "NIFCHECK_ACCESS_KEY=" + AccessKey.toStdString()}});
+    };
+    const CliOutcome kept = atOtherDesk({"lookup", "--offline", "123456789"});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_TRUE(kept.out.starts_with("123456789\tok\tExemplo Teste, Lda\t")) << kept.out;
+    const CliOutcome paced = atOtherDesk({"lookup", "--max-wait", "0", "500000000"});
+    EXPECT_TRUE(paced.out.starts_with("500000000\tfailed\tquota reached")) << paced.out;
+    EXPECT_FALSE(QFile::exists(otherDesk.filePath("state/nifcheck/lookups.sqlite3")));
+
+    cluster.stop();
+    validate(QStringLiteral("500000000"));
+    EXPECT_EQ(details(), Labels);
+    EXPECT_EQ(notices(), QStringList{FailureNotice});
+    EXPECT_TRUE(lastBody().startsWith(QStringLiteral("O registo de pedidos não pode ser escrito")))
+        << lastBody().toStdString();
+    cluster.start();
+    validate(QStringLiteral("123456789"));
+    EXPECT_EQ(details(), ExampleDetails);
+    EXPECT_TRUE(matches(status(), QStringLiteral("Dados guardados de ") + When));
     EXPECT_EQ(server.requests().size(), 1);
 }
 

@@ -6,6 +6,7 @@
 #include "IoError.h"
 #include "Settings.h"
 #include "SettingsRules.h"
+#include "StoreLocation.h"
 #include "TerminalEchoOff.h"
 
 #include <QCommandLineParser>
@@ -85,9 +86,9 @@ int runConfig(const SubcommandArguments& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes the lookup host, the access key's quota and the age up to which a kept answer\n"
-        "is used into the settings file that nifcheck and nifcheck-cli read, keeping its\n"
-        "other settings,\n"
+        "Writes the lookup host, the access key's quota, the age up to which a kept answer\n"
+        "is used and where the answers are kept into the settings file that nifcheck and\n"
+        "nifcheck-cli read, keeping its other settings,\n"
         "and the access key into the desktop's keyring, or into that file where no keyring\n"
         "takes it. The key (32 hexadecimal characters, kept in lower case) is read as one\n"
         "line from standard input.\n"
@@ -110,7 +111,14 @@ int runConfig(const SubcommandArguments& arguments)
         QStringLiteral("Use a kept answer younger than DURATION without a request, as in "
                        "30d, 12h, 10min or 30s; 0 asks every time (default 30d)."),
         QStringLiteral("DURATION"));
-    parser.addOptions({help, hostOption, keyOption, quotaOption, maxAgeOption});
+    const QCommandLineOption storeOption(
+        QStringLiteral("store"),
+        QStringLiteral("Keep the answers and the request ledger on the PostgreSQL server at "
+                       "URI (postgresql://user@host:port/dbname?sslmode=verify-full), which "
+                       "the desks of an office share; empty for the local file. The password "
+                       "goes in ~/.pgpass, never in URI."),
+        QStringLiteral("URI"));
+    parser.addOptions({help, hostOption, keyOption, quotaOption, maxAgeOption, storeOption});
 
     if (!parser.parse(arguments.texts()))
         return failToParse(parser, arguments.texts());
@@ -121,15 +129,24 @@ int runConfig(const SubcommandArguments& arguments)
             "config takes no arguments; give the key on standard input with --key-stdin"));
     }
     if (!parser.isSet(hostOption) && !parser.isSet(keyOption) && !parser.isSet(quotaOption) &&
-        !parser.isSet(maxAgeOption))
-        return fail(QStringLiteral(
-            "give --host HOST, --key-stdin, --quota LIST, --max-age DURATION or more of them"));
+        !parser.isSet(maxAgeOption) && !parser.isSet(storeOption))
+        return fail(QStringLiteral("give --host HOST, --key-stdin, --quota LIST, --max-age "
+                                   "DURATION, --store URI or more of them"));
     if (parser.values(hostOption).size() > 1)
         return fail(QStringLiteral("--host is given more than once"));
     if (parser.values(quotaOption).size() > 1)
         return fail(QStringLiteral("--quota is given more than once"));
     if (parser.values(maxAgeOption).size() > 1)
         return fail(QStringLiteral("--max-age is given more than once"));
+    if (parser.values(storeOption).size() > 1)
+        return fail(QStringLiteral("--store is given more than once"));
+
+    std::optional<QString> store;
+    if (parser.isSet(storeOption)) {
+        store = parser.value(storeOption).trimmed();
+        if (const std::optional<QString> fault = storeLocationFault(*store))
+            return fail(*fault);
+    }
 
     std::optional<QString> quota;
     if (parser.isSet(quotaOption)) {
@@ -166,7 +183,7 @@ int runConfig(const SubcommandArguments& arguments)
     }
     SavedSettings saved;
     try {
-        saved = SaveSettings(host, accessKey, quota, maxAge);
+        saved = SaveSettings(host, accessKey, quota, maxAge, store);
     } catch (const std::exception& failure) {
         // The lookup module, which reaches the keyring, cannot be loaded.
         return fail(QString::fromUtf8(failure.what()));

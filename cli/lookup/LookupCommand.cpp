@@ -147,15 +147,22 @@ QString summaryOf(const LookupBatch::Counts& counts, MeteredLookup& metered)
     return text;
 }
 
-// The store file, or none when it cannot be made (after a warning, with the reason in
-// `failure`). Throws StoreError when the file is there but cannot be used.
-std::unique_ptr<AnswerStore> openStore(const LookupService& service, QString& failure)
+// The answer store, or none when it cannot be made (after a warning, with the reason in
+// `failure`) or its server cannot be reached (the reason in `unreachable`: nothing is asked
+// then, which the other desks would not count). Throws StoreError when the store is there
+// but cannot be used.
+std::unique_ptr<AnswerStore> openStore(const LookupService& service, QString& failure,
+                                       QString& unreachable)
 {
     try {
-        return service.openAnswerStore(answerStorePath());
+        return service.openAnswerStore(answerStoreLocation());
     } catch (const StoreError& error) {
         if (error.kind() == StoreError::Kind::Unusable)
             throw;
+        if (error.kind() == StoreError::Kind::Unreachable) {
+            unreachable = QStringLiteral("not asked: %1").arg(QString::fromUtf8(error.what()));
+            return nullptr;
+        }
         failure = QString::fromUtf8(error.what());
         warn(QStringLiteral("%1; the answers are not kept").arg(failure));
         return nullptr;
@@ -194,7 +201,8 @@ int runLookup(const SubcommandArguments& arguments)
         "nif_email, nif_phone, nif_website, nif_error and nif_PATH for each --field added;\n"
         "an added cell that would begin with =, +, -, @, TAB or CR gets a ' in front, so\n"
         "that a spreadsheet takes it for text, not a formula.\n"
-        "Every answer is kept in %1;\n"
+        "Every answer is kept in %1\n"
+        "(or on the PostgreSQL server that the setting Store names);\n"
         "a kept answer younger than --max-age is used without a request. With a quota\n"
         "(--quota, or 'nifcheck-cli config --quota'), no request is sent beyond it: the\n"
         "command waits up to --max-wait for the next allowed request, else stops asking\n"
@@ -358,7 +366,7 @@ int runLookup(const SubcommandArguments& arguments)
         const LookupService* const service = loadService(unavailable);
         QString storeFailure;
         const std::unique_ptr<AnswerStore> store =
-            service ? openStore(*service, storeFailure) : nullptr;
+            service ? openStore(*service, storeFailure, unavailable) : nullptr;
         ProgressLine progress; // erased before any message below
         MeteredLookup metered(store.get(), settings, options, !storeFailure.isEmpty(),
                               storeFailure, unavailable.isEmpty() ? keyFault : unavailable);

@@ -9,6 +9,8 @@
 #include "QuotaSetting.h"
 #include "Settings.h"
 #include "StoreError.h"
+#include "StoreCopy.h"
+#include "StoreLocation.h"
 #include "StorePath.h"
 #include "UtcTimeText.h"
 #include "ValidarNIF.h"
@@ -28,10 +30,12 @@ QString statsText(AnswerStore& store)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const StoreStats stats = store.stats(now);
     QString text = QStringLiteral("store\t%1\n").arg(store.path());
-    // The write-ahead log beside the file holds the latest answers until it is folded in.
-    const qint64 size =
-        QFileInfo(store.path()).size() + QFileInfo(store.path() + QStringLiteral("-wal")).size();
-    text += QStringLiteral("size\t%1 bytes\n").arg(size);
+    if (!isServerStore(store.path())) {
+        // The write-ahead log beside the file holds the latest answers until it is folded in.
+        const qint64 size = QFileInfo(store.path()).size() +
+                            QFileInfo(store.path() + QStringLiteral("-wal")).size();
+        text += QStringLiteral("size\t%1 bytes\n").arg(size);
+    }
     text += QStringLiteral("answers\t%1\n").arg(stats.answers);
     text += QStringLiteral("oldest\t%1\n").arg(timeText(stats.oldest));
     text += QStringLiteral("newest\t%1\n").arg(timeText(stats.newest));
@@ -65,24 +69,32 @@ int runStore(const SubcommandArguments& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral(
-            "Shows or trims the answer store that 'nifcheck-cli lookup' keeps in\n"
-            "%1.\n"
-            "  stats          the answers kept, the oldest and newest, the file's size, and\n"
-            "                 per service the requests of the last minute, hour, day and\n"
-            "                 month (30 days), with the next time the configured quota\n"
-            "                 allows one\n"
+            "Shows or trims the answer store that nifcheck and 'nifcheck-cli lookup' keep in\n"
+            "%1, or on the PostgreSQL server that the setting Store\n"
+            "names ('nifcheck-cli config --store URI').\n"
+            "  stats          the store it reads, the answers kept, the oldest and newest, the\n"
+            "                 file's size, and per service the requests of the last minute,\n"
+            "                 hour, day and month (30 days), with the next time the configured\n"
+            "                 quota allows one\n"
             "  forget NIF...  removes every kept answer for these numbers\n"
             "  clear          removes every kept answer (and the request ledger with --ledger)\n"
+            "  copy --to URI  copies the answers and the ledger of the local file into the\n"
+            "                 server store at URI; an answer there as new or newer stays,\n"
+            "                 and nothing is copied twice\n"
             "Exit status: 0 when done, 2 on an error.")
             .arg(answerStorePath()));
     const QCommandLineOption help = helpOption();
     const QCommandLineOption ledgerOption(
         QStringLiteral("ledger"),
         QStringLiteral("With clear: remove the ledger of requests sent as well."));
-    parser.addOptions({help, ledgerOption});
+    const QCommandLineOption toOption(
+        QStringLiteral("to"),
+        QStringLiteral("With copy: the server store to copy into, a postgresql:// URI."),
+        QStringLiteral("URI"));
+    parser.addOptions({help, ledgerOption, toOption});
     parser.addPositionalArgument(QStringLiteral("action"),
-                                 QStringLiteral("stats, forget or clear."),
-                                 QStringLiteral("stats|forget NIF...|clear"));
+                                 QStringLiteral("stats, forget, clear or copy."),
+                                 QStringLiteral("stats|forget NIF...|clear|copy"));
 
     if (!parser.parse(arguments.texts()))
         return failToParse(parser, arguments.texts());
@@ -91,8 +103,8 @@ int runStore(const SubcommandArguments& arguments)
     const QStringList positional = parser.positionalArguments();
     const QString action = positional.value(0);
     const QStringList numbers = positional.mid(1);
-    if (action != u"stats" && action != u"forget" && action != u"clear")
-        return fail(QStringLiteral("give stats, forget NIF... or clear"));
+    if (action != u"stats" && action != u"forget" && action != u"clear" && action != u"copy")
+        return fail(QStringLiteral("give stats, forget NIF..., clear or copy --to URI"));
     if (action == u"forget" && numbers.isEmpty())
         return fail(QStringLiteral("forget needs the numbers whose answers to remove"));
     if (action != u"forget" && !numbers.isEmpty())
@@ -103,10 +115,20 @@ int runStore(const SubcommandArguments& arguments)
     }
     if (parser.isSet(ledgerOption) && action != u"clear")
         return fail(QStringLiteral("--ledger goes with clear"));
+    if (parser.isSet(toOption) != (action == u"copy"))
+        return fail(QStringLiteral("copy goes with --to URI, and --to with copy"));
+    const QString target = parser.value(toOption).trimmed();
+    if (action == u"copy" && !isServerStore(target))
+        return fail(QStringLiteral("--to takes a PostgreSQL address such as "
+                                   "postgresql://user@host/dbname"));
+    if (const std::optional<QString> fault = storeLocationFault(target))
+        return fail(*fault);
 
     try {
+        if (action == u"copy")
+            return printText(copyLocalStore(LoadLookupService(), target));
         const std::unique_ptr<AnswerStore> opened =
-            LoadLookupService().openAnswerStore(answerStorePath());
+            LoadLookupService().openAnswerStore(answerStoreLocation());
         AnswerStore& store = *opened;
         if (action == u"stats")
             return printText(statsText(store));

@@ -2,9 +2,10 @@
 // cli/store/: the store subcommand, over the answer store and the request ledger that the
 // lookups of both programs keep.
 //
-// `nifcheck-cli store stats|forget NIF...|clear [--ledger]`: shows what the answer store of
-// `lookup` holds, removes the answers for some numbers, or removes every answer (and the
-// request ledger with --ledger). Exit status 0, or 2 with a message.
+// `nifcheck-cli store stats|forget NIF...|clear [--ledger]|copy --to URI`: shows what the
+// answer store in force holds, removes the answers for some numbers, removes every answer
+// (and the request ledger with --ledger), or copies the local file into a server store.
+// Exit status 0, or 2 with a message.
 
 #include "SubcommandArguments.h"
 

@@ -22,13 +22,15 @@ AccessKeyInForce ReadAccessKeyInForce()
 SavedSettings SaveSettings(const std::optional<QString>& host,
                            const std::optional<QString>& accessKey,
                            const std::optional<QString>& quota,
-                           const std::optional<QString>& maxAge)
+                           const std::optional<QString>& maxAge,
+                           const std::optional<QString>& store)
 {
     SettingsFileChange change{.lookupHost = host,
                               .accessKey = {},
                               .removeAccessKey = false,
                               .quota = quota,
-                              .maxAge = maxAge};
+                              .maxAge = maxAge,
+                              .store = store};
     SavedSettings saved;
     if (accessKey) {
         saved.keyring = LoadLookupService().keyring().storeKey(*accessKey);

@@ -277,8 +277,9 @@ MeteredLookup::reserveRequest(const Wait& wait, const Warn& warn)
                     until = reservation.nextAllowed;
                 } catch (const StoreError& error) {
                     // Under a quota no request goes out uncounted; without one the ledger
-                    // only keeps count.
-                    if (!options_.quota.isEmpty()) {
+                    // only keeps count, except on a server that other desks count on.
+                    if (!options_.quota.isEmpty() ||
+                        error.kind() == StoreError::Kind::Unreachable) {
                         stopped_ = noLedger(error);
                         return *stopped_;
                     }

@@ -11,7 +11,8 @@
 // the longest wait, or the service has refused three requests in a row, no more requests
 // are sent: every later number that the store cannot answer fails with the reason.
 // Without a store, numbers are asked for and nothing is kept, except under a quota: no
-// request goes out that no ledger counted.
+// request goes out that no ledger counted. Nor does one once the store's server cannot be
+// reached: the desks that share it would not see it.
 
 #include "AnswerStore.h"
 #include "LookupOptions.h"

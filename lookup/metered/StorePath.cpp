@@ -1,5 +1,9 @@
 #include "StorePath.h"
 
+#include "QuotaSetting.h"
+#include "StoreError.h"
+#include "StoreLocation.h"
+
 #include <QDir>
 
 QString answerStorePath()
@@ -8,4 +12,14 @@ QString answerStorePath()
     if (!QDir::isAbsolutePath(stateHome))
         stateHome = QDir::homePath() + QStringLiteral("/.local/state");
     return stateHome + QStringLiteral("/nifcheck/lookups.sqlite3");
+}
+
+QString answerStoreLocation()
+{
+    const QString setting = readStoreSetting();
+    if (setting.isEmpty())
+        return answerStorePath();
+    if (const std::optional<QString> fault = storeLocationFault(setting))
+        throw StoreError(StoreError::Kind::Unusable, QStringLiteral("the setting Store: %1").arg(*fault));
+    return setting;
 }

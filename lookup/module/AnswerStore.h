@@ -7,6 +7,8 @@
 // than a limit allows, whatever their delay on the way. Every write is committed when the method returns; concurrent
 // processes wait for each other. Thread-safe: the methods take turns. Throws StoreError.
 
+#include "KeptAnswer.h"
+#include "LedgerEntry.h"
 #include "LedgerReservation.h"
 #include "RequestLimit.h"
 #include "StoreStats.h"
@@ -17,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class AnswerStore {
@@ -47,6 +50,18 @@ public:
     // Removes every answer, and the ledger too when `ledgerToo`.
     virtual void clear(bool ledgerToo) = 0;
 
-    // The file, or a name for a store in memory.
+    // Every kept answer, in turn.
+    virtual void eachAnswer(const std::function<void(const KeptAnswer&)>& visit) = 0;
+    // Every entry of the ledger.
+    virtual QList<LedgerEntry> ledger() = 0;
+    // In one transaction: keeps each answer for which the store holds none as new; returns
+    // how many it kept.
+    virtual qint64 keepNewer(const QList<KeptAnswer>& answers) = 0;
+    // In one transaction: adds the entries that the ledger lacks, equal entries (service,
+    // key and time) counted one by one, so that adding the same entries again adds none;
+    // returns how many it added.
+    virtual qint64 addToLedger(const QList<LedgerEntry>& entries) = 0;
+
+    // The file, or the server's address.
     virtual const QString& path() const = 0;
 };

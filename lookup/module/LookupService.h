@@ -27,11 +27,13 @@ public:
     // A reader of stored answers, by the rules of the lookups' own. Thread-safe.
     virtual std::unique_ptr<AnswerReader> createReader() const = 0;
 
-    // The answer store in the file at `path`, made (folder 700, file 600) when missing.
-    // Throws StoreError: Unusable for a file that is not such a store or a symbolic link
+    // The answer store at `location`: on the PostgreSQL server of a postgresql:// or
+    // postgres:// URI (its tables made on first use), else in the file at that path, made
+    // (folder 700, file 600) when missing. Throws StoreError: Unusable for a file or
+    // database that is not such a store, a symbolic link, or a URI that holds a password
     // (left untouched), Unwritable when it cannot be made (a file made for it is removed
-    // again).
-    virtual std::unique_ptr<AnswerStore> openAnswerStore(const QString& path) const = 0;
+    // again), Unreachable when the server cannot be reached or refuses.
+    virtual std::unique_ptr<AnswerStore> openAnswerStore(const QString& location) const = 0;
 
     // The desktop's keyring.
     virtual const Keyring& keyring() const = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// A failure of the answer store, with a message that names the file and never holds
-// the access key. The kind tells the caller whether the store can be worked without.
+// A failure of the answer store, with a message that names the file or the server and
+// never holds the access key or a password. The kind tells the caller whether the store can be worked without.
 
 #include <QString>
 #include <stdexcept>
@@ -10,6 +10,7 @@ public:
     enum class Kind {
         Unusable,   // cannot be opened, is not a database, or has a newer schema: left as is
         Unwritable, // its folder cannot be made, or a write failed (a full disk)
+        Unreachable, // its server cannot be reached, or refuses the connection
     };
 
     StoreError(Kind kind, const QString& message)

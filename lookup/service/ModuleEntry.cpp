@@ -2,8 +2,10 @@
 #include "CoreLookup.h"
 #include "DesktopKeyring.h"
 #include "LookupService.h"
+#include "PostgresAnswerStore.h"
 #include "ServiceAnswerReader.h"
 #include "SqliteAnswerStore.h"
+#include "StoreLocation.h"
 
 namespace {
 
@@ -20,9 +22,11 @@ public:
         return std::make_unique<ServiceAnswerReader>();
     }
 
-    std::unique_ptr<AnswerStore> openAnswerStore(const QString& path) const override
+    std::unique_ptr<AnswerStore> openAnswerStore(const QString& location) const override
     {
-        return std::make_unique<SqliteAnswerStore>(path);
+        if (isServerStore(location))
+            return std::make_unique<PostgresAnswerStore>(location);
+        return std::make_unique<SqliteAnswerStore>(location);
     }
 
     const Keyring& keyring() const override { return desktopKeyring; }

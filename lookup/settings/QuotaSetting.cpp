@@ -53,3 +53,8 @@ QString readMaxAgeSetting()
     const QVariant maxAge = readLayeredSetting(QStringLiteral("MaxAge"));
     return maxAge.isValid() ? maxAge.toString() : QStringLiteral("%1d").arg(DefaultMaxAge.count());
 }
+
+QString readStoreSetting()
+{
+    return readLayeredSetting(QStringLiteral("Store")).toString().trimmed();
+}

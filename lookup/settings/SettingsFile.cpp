@@ -51,6 +51,8 @@ std::optional<QString> writeSettingsFile(const SettingsFileChange& change)
         settings.setValue(QStringLiteral("Quota"), *change.quota);
     if (change.maxAge)
         settings.setValue(QStringLiteral("MaxAge"), *change.maxAge);
+    if (change.store)
+        settings.setValue(QStringLiteral("Store"), *change.store);
     settings.sync();
     if (settings.status() != QSettings::NoError)
         return QStringLiteral("cannot write %1").arg(path);

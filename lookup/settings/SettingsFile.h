@@ -14,6 +14,7 @@ struct SettingsFileChange {
     bool removeAccessKey = false;      // the key went elsewhere: its line goes
     std::optional<QString> quota;      // written when given
     std::optional<QString> maxAge;     // written when given
+    std::optional<QString> store;      // written when given; empty: the local file
 };
 
 // Returns the message of a failure, which never holds the key.

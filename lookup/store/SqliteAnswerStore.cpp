@@ -1,5 +1,7 @@
 #include "SqliteAnswerStore.h"
 
+#include "EqualEntries.h"
+#include "LedgerTimes.h"
 #include "StoreError.h"
 
 #include <QFile>
@@ -18,20 +20,12 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace LedgerTimes;
 
 // The schema this program writes; a store with a higher number is left alone.
 constexpr int SchemaVersion = 1;
 // How long a write waits for another process's transaction to end.
 constexpr int BusyTimeoutMs = 10'000;
-// Ledger entries older than this (and than every limit) count for nothing and go.
-constexpr std::chrono::milliseconds LedgerKept = 31 * 24h;
-// A request under way is written this far ahead of its reservation, longer than any
-// exchange lasts (10 s to connect, 30 s in all): it counts as made now until its end is
-// written, and as ended then should its process never write it.
-constexpr std::chrono::milliseconds UnderWaySpan = 2min;
-// The latest time kept or given out, 9999-12-31T23:59:59Z: later ones are clamped to it.
-constexpr qint64 LatestTime = 253'402'300'799'000;
-
 // The files that SQLite keeps beside the database.
 constexpr QLatin1StringView CompanionSuffixes[] = {
     QLatin1StringView("-wal"), QLatin1StringView("-shm"), QLatin1StringView("-journal")};
@@ -112,26 +106,6 @@ bool makePrivateFile(const QString& path, bool create)
         throw StoreError(StoreError::Kind::Unwritable,
                          QStringLiteral("cannot create %1").arg(path));
     return false;
-}
-
-qint64 millisecondsOf(const QDateTime& time)
-{
-    return time.toMSecsSinceEpoch();
-}
-
-QDateTime timeOf(qint64 milliseconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(std::clamp<qint64>(milliseconds, 0, LatestTime), Qt::UTC);
-}
-
-// `time` + `span` (span may be negative), held within 0 and LatestTime: neither a wrong
-// time in the ledger nor a long period overflows.
-qint64 shifted(qint64 time, qint64 span)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(time, span, &sum))
-        return span > 0 ? LatestTime : 0;
-    return std::clamp<qint64>(sum, 0, LatestTime);
 }
 
 } // namespace
@@ -434,10 +408,7 @@ LedgerReservation SqliteAnswerStore::reserveRequest(const QString& service, cons
         transaction.commit();
         return LedgerReservation{std::nullopt, timeOf(allowed)};
     }
-    std::chrono::milliseconds kept = LedgerKept;
-    for (const RequestLimit& limit : limits)
-        kept = std::max(kept, limit.period);
-    database_->dropOldRequests->bind(1, shifted(at, -kept.count())).run();
+    database_->dropOldRequests->bind(1, shifted(at, -keptFor(limits).count())).run();
     database_->writeRequest->bind(1, service).bind(2, keyHash).bind(3, underWayUntil).run();
     const qint64 entry = sqlite3_last_insert_rowid(database_->handle);
     transaction.commit();
@@ -511,4 +482,68 @@ void SqliteAnswerStore::clear(bool ledgerToo)
         database_->execute("DELETE FROM requests");
     transaction.commit();
     database_->foldInLog();
+}
+
+void SqliteAnswerStore::eachAnswer(const std::function<void(const KeptAnswer&)>& visit)
+{
+    const std::lock_guard lock(mutex_);
+    Database::Statement read(*database_,
+                             "SELECT service, nif, fetched, content_type, body FROM answers");
+    while (read.step(StoreError::Kind::Unusable)) {
+        visit(KeptAnswer{read.text(0), read.text(1),
+                         StoredAnswer{timeOf(read.integer(2)), read.text(3), read.blob(4)}});
+    }
+}
+
+QList<LedgerEntry> SqliteAnswerStore::ledger()
+{
+    const std::lock_guard lock(mutex_);
+    Database::Statement read(*database_, "SELECT service, key_sha256, sent FROM requests");
+    QList<LedgerEntry> entries;
+    while (read.step(StoreError::Kind::Unusable))
+        entries.append(LedgerEntry{read.text(0), read.text(1), timeOf(read.integer(2))});
+    return entries;
+}
+
+qint64 SqliteAnswerStore::keepNewer(const QList<KeptAnswer>& answers)
+{
+    const std::lock_guard lock(mutex_);
+    Database::Transaction transaction(*database_);
+    Database::Statement write(
+        *database_, "INSERT INTO answers (service, nif, fetched, content_type, body) "
+                    "VALUES (?, ?, ?, ?, ?) ON CONFLICT (service, nif) DO UPDATE SET "
+                    "fetched = excluded.fetched, content_type = excluded.content_type, "
+                    "body = excluded.body WHERE excluded.fetched > answers.fetched");
+    qint64 kept = 0;
+    for (const KeptAnswer& answer : answers) {
+        write.bind(1, answer.service)
+            .bind(2, answer.number)
+            .bind(3, shifted(millisecondsOf(answer.answer.fetched), 0))
+            .bind(4, answer.answer.contentType)
+            .bind(5, answer.answer.body)
+            .run();
+        kept += sqlite3_changes(database_->handle);
+    }
+    transaction.commit();
+    return kept;
+}
+
+qint64 SqliteAnswerStore::addToLedger(const QList<LedgerEntry>& entries)
+{
+    const std::lock_guard lock(mutex_);
+    Database::Transaction transaction(*database_);
+    Database::Statement count(*database_, "SELECT count(*) FROM requests WHERE service = ? "
+                                          "AND key_sha256 = ? AND sent = ?");
+    qint64 added = 0;
+    for (const EqualEntries& group : groupEqualEntries(entries)) {
+        const qint64 sent = shifted(millisecondsOf(group.entry.sent), 0);
+        count.bind(1, group.entry.service).bind(2, group.entry.keyHash).bind(3, sent);
+        count.step(StoreError::Kind::Unusable);
+        const qint64 present = count.integer(0);
+        count.reset();
+        for (qint64 i = present; i < group.count; ++i, ++added)
+            database_->writeRequest->bind(1, group.entry.service).bind(2, group.entry.keyHash).bind(3, sent).run();
+    }
+    transaction.commit();
+    return added;
 }

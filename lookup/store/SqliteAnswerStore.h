@@ -29,6 +29,10 @@ public:
     StoreStats stats(const QDateTime& now) override;
     qint64 forget(const QStringList& numbers) override;
     void clear(bool ledgerToo) override;
+    void eachAnswer(const std::function<void(const KeptAnswer&)>& visit) override;
+    QList<LedgerEntry> ledger() override;
+    qint64 keepNewer(const QList<KeptAnswer>& answers) override;
+    qint64 addToLedger(const QList<LedgerEntry>& entries) override;
     const QString& path() const override { return path_; }
 
 private:

@@ -1,0 +1,13 @@
+#pragma once
+// A kept answer with the service address and number it answers: what a copy of one store
+// into another carries.
+
+#include "StoredAnswer.h"
+
+#include <QString>
+
+struct KeptAnswer {
+    QString service;
+    QString number;
+    StoredAnswer answer;
+};

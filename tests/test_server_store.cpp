@@ -1,0 +1,325 @@
+// The answer store and ledger of an office on a PostgreSQL server: desks (nifcheck-cli runs
+// with home and settings folders of their own, the same key) against a throwaway cluster of
+// the test's own on a Unix socket, and lookup services on 127.0.0.1.
+#include "CliProcess.h"
+#include "ExampleLookup.h"
+#include "PostgresCluster.h"
+#include "RequestSpacing.h"
+#include "RoutedLookupServer.h"
+#include "ScratchConfigHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <regex>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Route = RoutedLookupServer::Route;
+
+const std::string Key = "7e57ac1d7e57ac1d7e57ac1d7e57ac1d";
+
+constexpr int AllFound = 0;
+constexpr int Failure = 2;
+constexpr int SomeFailed = 3;
+
+// Numbers with a correct check digit.
+const std::vector<std::string> Numbers = {"100000010", "100000029", "100000037", "100000045",
+                                          "100000053", "100000061", "100000070", "100000088"};
+
+QHash<QByteArray, Route> titleRoutes(std::chrono::milliseconds delay = 0ms)
+{
+    QHash<QByteArray, Route> routes;
+    for (const std::string& number : Numbers) {
+        routes.insert(QByteArray::fromStdString(number),
+                      Route{JsonAnswer(QByteArray::fromStdString(
+                                           R"({"records":{"a":{"title":"Title )" + number +
+                                           R"("}}})"))
+                                .bytes,
+                            delay});
+    }
+    return routes;
+}
+
+std::string titleLine(const std::string& number)
+{
+    return number + "\tok\tTitle " + number + "\t\t\t\t\t\n";
+}
+
+std::string titleLines(const std::vector<std::string>& numbers)
+{
+    std::string lines;
+    for (const std::string& number : numbers)
+        lines += titleLine(number);
+    return lines;
+}
+
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& rest)
+{
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+}
+
+// One desk of the office: its own home, settings and local store, the office's key.
+class Desk {
+public:
+    Desk(const RoutedLookupServer& service) : host_(service.host().toStdString()) {}
+
+    CliOutcome run(std::vector<std::string> arguments, CliRun options = {}) const
+    {
+        const std::string home = QFile::encodeName(scratch_.path()).toStdString();
+        options.arguments = std::move(arguments);
+        options.environment = {"HOME=" + home,
+                               "XDG_CONFIG_HOME=" + home + "/config",
+                               "XDG_STATE_HOME=" + home + "/state",
+                               "NIFCHECK_LOOKUP_HOST=" + host_,
+                               "NIFCHECK_ACCESS_KEY=" + Key};
+        const CliOutcome outcome = runCli(options);
+        EXPECT_EQ(outcome.out.find(Key), std::string::npos);
+        EXPECT_EQ(outcome.err.find(Key), std::string::npos);
+        return outcome;
+    }
+    CliOutcome lookup(const std::vector<std::string>& arguments) const
+    {
+        return run(joined({"lookup"}, arguments));
+    }
+
+    // The settings file's line Store, written as by hand.
+    void setStore(const QString& location) const
+    {
+        QSettings(settingsFile(), QSettings::IniFormat).setValue("Store", location);
+    }
+    QString settingsFile() const { return scratch_.filePath("config/nifcheck/nifcheck.conf"); }
+
+private:
+    QTemporaryDir scratch_;
+    std::string host_;
+};
+
+class ServerStoreTest : public testing::Test {
+protected:
+    std::string uri() const { return cluster.uri().toStdString(); }
+    int rows(const char* table) const
+    {
+        return cluster.sql(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1StringView(table)))
+            .trimmed()
+            .toInt();
+    }
+
+    ScratchConfigHome home; // nothing of the test's own environment reaches the desks
+    PostgresCluster cluster;
+};
+
+TEST_F(ServerStoreTest, TwoDesksShareAnswersAndHoldOneQuotaAtOnce)
+{
+    const RoutedLookupServer service(titleRoutes(), 300ms);
+    const Desk first(service);
+    const Desk second(service);
+    ASSERT_EQ(first.run({"config", "--store", uri()}).status, AllFound);
+    second.setStore(cluster.uri());
+
+    // Both desks at once, four jobs each, under one quota of 2 requests per 2 seconds.
+    const std::vector<std::string> firstHalf(Numbers.begin(), Numbers.begin() + 4);
+    const std::vector<std::string> secondHalf(Numbers.begin() + 4, Numbers.end());
+    const auto runOf = [](const Desk& desk, const std::vector<std::string>& numbers) {
+        return std::async(std::launch::async, [&desk, numbers] {
+            return desk.lookup(joined({"--quota", "2/2s", "--jobs", "4"}, numbers));
+        });
+    };
+    auto firstRun = runOf(first, firstHalf);
+    auto secondRun = runOf(second, secondHalf);
+    EXPECT_EQ(firstRun.get().out, titleLines(firstHalf));
+    EXPECT_EQ(secondRun.get().out, titleLines(secondHalf));
+    EXPECT_EQ(service.requestTimes().size(), Numbers.size());
+    EXPECT_TRUE(keepsLimit(service.requestTimes(), 2, 2s));
+
+    // What one desk paid for, the other has: no request, from either desk.
+    const CliOutcome again = second.lookup(joined({"--jobs", "4"}, Numbers));
+    EXPECT_EQ(again.status, AllFound);
+    EXPECT_EQ(again.out, titleLines(Numbers));
+    EXPECT_EQ(service.requestTimes().size(), Numbers.size());
+
+    // store stats reads the server, with the requests of both desks.
+    const CliOutcome stats = first.run({"store", "stats"});
+    EXPECT_EQ(stats.status, AllFound);
+    EXPECT_NE(stats.out.find("store\t" + uri() + "\n"), std::string::npos) << stats.out;
+    EXPECT_NE(stats.out.find("answers\t8\n"), std::string::npos) << stats.out;
+    EXPECT_NE(stats.out.find("\tday 8\t"), std::string::npos) << stats.out;
+    EXPECT_EQ(stats.out.find("size\t"), std::string::npos) << stats.out;
+    // Nothing of the key but its hash is on the server.
+    EXPECT_EQ(cluster.sql("SELECT count(*) FROM nifcheck_requests WHERE key_sha256 = "
+                          "encode(sha256('" + QString::fromStdString(Key) + "'), 'hex')")
+                  .trimmed(),
+              "8");
+    EXPECT_EQ(cluster.sql("SELECT count(*) FROM nifcheck_answers WHERE position('" +
+                          QString::fromStdString(Key) + "' IN service) > 0")
+                  .trimmed(),
+              "0");
+}
+
+TEST_F(ServerStoreTest, ServerStoppedMidRunStopsTheAskingAndTheNextRunGoesOn)
+{
+    const RoutedLookupServer service(titleRoutes(), 200ms);
+    const Desk desk(service);
+    desk.setStore(cluster.uri());
+
+    // The server goes once the first answer is printed: no request is sent that the other
+    // desks could not count, and what was printed stays.
+    CliRun options;
+    std::string printed;
+    options.output = [&](std::string_view text) {
+        if (printed.empty() && text.find('\n') != std::string_view::npos)
+            cluster.stop();
+        printed += text;
+    };
+    const CliOutcome cut = desk.run(joined({"lookup"}, Numbers), options);
+    EXPECT_EQ(cut.status, SomeFailed);
+    ASSERT_TRUE(printed.starts_with(titleLine(Numbers[0]))) << printed;
+    EXPECT_NE(printed.find("\tfailed\tnot asked: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find(cluster.socketFolder().toStdString()), std::string::npos) << printed;
+    const std::size_t askedBeforeTheStop = service.requestTimes().size();
+    EXPECT_LT(askedBeforeTheStop, Numbers.size());
+
+    // With the server down from the start: nothing asked, each number says why; store
+    // names the server and exits 2.
+    const CliOutcome down = desk.lookup({Numbers[0], Numbers[1]});
+    EXPECT_EQ(down.status, SomeFailed);
+    EXPECT_TRUE(std::regex_match(
+        down.out, std::regex("(\\d{9}\tfailed\tnot asked: cannot reach the store server "
+                             "postgresql://[^\n]+\n){2}")))
+        << down.out;
+    EXPECT_EQ(service.requestTimes().size(), askedBeforeTheStop);
+    const CliOutcome stats = desk.run({"store", "stats"});
+    EXPECT_EQ(stats.status, Failure);
+    EXPECT_NE(stats.err.find("cannot reach the store server " + uri()), std::string::npos)
+        << stats.err;
+
+    // Started again: every request that was sent is in the office's ledger. The rest is
+    // asked, the first comes from the server's store.
+    cluster.start();
+    EXPECT_EQ(rows("nifcheck_requests"), int(askedBeforeTheStop));
+    const CliOutcome rest = desk.lookup(Numbers);
+    EXPECT_EQ(rest.status, AllFound);
+    EXPECT_EQ(rest.out, titleLines(Numbers));
+    EXPECT_EQ(service.requestsFor(QByteArray::fromStdString(Numbers[0])), 1);
+    EXPECT_LE(service.requestTimes().size(), Numbers.size() + askedBeforeTheStop - 1);
+}
+
+TEST_F(ServerStoreTest, PasswordInTheAddressIsRefusedWhereverItComesFrom)
+{
+    const RoutedLookupServer service(titleRoutes());
+    const Desk desk(service);
+    const std::string socket = cluster.socketFolder().toStdString();
+    const std::vector<std::string> addresses = {
+        "postgresql://desk:s3cr3t@/nifcheck?host=" + socket,
+        "postgres://desk:@localhost/nifcheck",
+        "postgresql:///nifcheck?host=" + socket + "&password=s3cr3t",
+        "postgresql:///nifcheck?sslmode=require&%70assword=s3cr3t"};
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        const CliOutcome config = desk.run({"config", "--store", address});
+        EXPECT_EQ(config.status, Failure);
+        EXPECT_NE(config.err.find("~/.pgpass (mode 0600)"), std::string::npos) << config.err;
+        EXPECT_FALSE(QFile::exists(desk.settingsFile()));
+
+        const CliOutcome copy = desk.run({"store", "copy", "--to", address});
+        EXPECT_EQ(copy.status, Failure);
+        EXPECT_NE(copy.err.find("~/.pgpass"), std::string::npos) << copy.err;
+
+        // Written by hand: refused where it is read, and never printed.
+        desk.setStore(QString::fromStdString(address));
+        for (const CliOutcome& use : {desk.lookup({Numbers[0]}), desk.run({"store", "stats"})}) {
+            EXPECT_EQ(use.status, Failure);
+            EXPECT_NE(use.err.find("the setting Store: the store's address holds a password"),
+                      std::string::npos)
+                << use.err;
+            EXPECT_EQ((use.out + use.err).find("s3cr3t"), std::string::npos);
+        }
+        QFile::remove(desk.settingsFile());
+        EXPECT_EQ((config.out + config.err + copy.out + copy.err).find("s3cr3t"), std::string::npos);
+    }
+    EXPECT_EQ(service.requestTimes().size(), 0);
+
+    // Not a PostgreSQL address at all.
+    const CliOutcome notServer = desk.run({"config", "--store", "/srv/share/lookups.sqlite3"});
+    EXPECT_EQ(notServer.status, Failure);
+    EXPECT_NE(notServer.err.find("must be a PostgreSQL address"), std::string::npos);
+
+    // An address without a password is written; an empty one goes back to the local file.
+    ASSERT_EQ(desk.run({"config", "--store", uri()}).status, AllFound);
+    EXPECT_NE(desk.run({"store", "stats"}).out.find("store\t" + uri() + "\n"), std::string::npos);
+    ASSERT_EQ(desk.run({"config", "--store", ""}).status, AllFound);
+    const CliOutcome local = desk.run({"store", "stats"});
+    EXPECT_TRUE(std::regex_search(local.out, std::regex("^store\t/[^\n]+/lookups\\.sqlite3\nsize\t")))
+        << local.out;
+}
+
+TEST_F(ServerStoreTest, NewerSchemaAndForeignTablesAreLeftAlone)
+{
+    const RoutedLookupServer service(titleRoutes());
+    const Desk desk(service);
+    desk.setStore(cluster.uri());
+    const struct {
+        const char* tables;
+        const char* message;
+    } cases[] = {
+        {"CREATE TABLE nifcheck_schema (version integer NOT NULL); "
+         "INSERT INTO nifcheck_schema VALUES (2); "
+         "CREATE TABLE nifcheck_answers (anything text); "
+         "INSERT INTO nifcheck_answers VALUES ('kept')",
+         "was written by a newer version of nifcheck (store version 2)"},
+        {"CREATE TABLE nifcheck_answers (anything text); "
+         "INSERT INTO nifcheck_answers VALUES ('kept')",
+         "holds tables named nifcheck_... that nifcheck did not make"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tables);
+        cluster.sql("DROP TABLE IF EXISTS nifcheck_schema, nifcheck_answers, nifcheck_requests");
+        cluster.sql(QString::fromLatin1(c.tables) + "; GRANT ALL ON ALL TABLES IN SCHEMA public TO desk");
+        for (const CliOutcome& use : {desk.lookup({Numbers[0]}), desk.run({"store", "clear", "--ledger"})}) {
+            EXPECT_EQ(use.status, Failure);
+            EXPECT_NE(use.err.find(c.message), std::string::npos) << use.err;
+        }
+        EXPECT_EQ(cluster.sql("SELECT anything FROM nifcheck_answers").trimmed(), "kept");
+        EXPECT_EQ(cluster.sql("SELECT to_regclass('nifcheck_requests') IS NULL").trimmed(), "t");
+    }
+    EXPECT_EQ(service.requestTimes().size(), 0);
+}
+
+TEST_F(ServerStoreTest, CopyTwiceDoublesNothingAndTheNewerAnswerStays)
+{
+    const RoutedLookupServer service(titleRoutes());
+    const Desk desk(service);
+    const std::vector<std::string> three(Numbers.begin(), Numbers.begin() + 3);
+    const CliOutcome nothing = desk.run({"store", "copy", "--to", uri()});
+    EXPECT_EQ(nothing.status, AllFound);
+    EXPECT_TRUE(nothing.out.starts_with("Nothing copied: there is no local store at ")) << nothing.out;
+
+    // The desk's own file first: three answers, three requests in its ledger. Then the
+    // office's server, which asks for the first number anew: its answer there is newer.
+    ASSERT_EQ(desk.lookup(three).status, AllFound);
+    desk.setStore(cluster.uri());
+    ASSERT_EQ(desk.lookup({"--refresh", three[0]}).status, AllFound);
+    const QString newer = cluster.sql("SELECT fetched FROM nifcheck_answers");
+
+    EXPECT_EQ(desk.run({"store", "copy", "--to", uri()}).out,
+              "Copied to " + uri() + ": 2 of 3 answers, 3 of 3 ledger entries\n");
+    EXPECT_EQ(desk.run({"store", "copy", "--to", uri()}).out,
+              "Copied to " + uri() + ": 0 of 3 answers, 0 of 3 ledger entries\n");
+    EXPECT_EQ(rows("nifcheck_answers"), 3);
+    EXPECT_EQ(rows("nifcheck_requests"), 4);
+    EXPECT_EQ(cluster.sql(QStringLiteral("SELECT fetched FROM nifcheck_answers WHERE nif = '%1'")
+                              .arg(QString::fromStdString(three[0]))),
+              newer);
+
+    // The copies serve the office: nothing more is asked.
+    EXPECT_EQ(desk.lookup(three).out, titleLines(three));
+    EXPECT_EQ(service.requestTimes().size(), 4);
+}
+
+} // namespace
