@@ -7,41 +7,41 @@
 
 namespace {
 
-QString statusName(LookupOutcome::Status status)
+QStringView statusName(LookupOutcome::Status status)
 {
     switch (status) {
     case LookupOutcome::Status::Ok:
-        return QStringLiteral("ok");
+        return u"ok";
     case LookupOutcome::Status::Invalid:
-        return QStringLiteral("invalid");
+        return u"invalid";
     case LookupOutcome::Status::Failed:
-        return QStringLiteral("failed");
+        return u"failed";
     }
     return {};
 }
 
-void appendJsonMember(QString& line, QStringView name, QStringView value)
+void appendJsonMember(QByteArray& line, QStringView name, QStringView value)
 {
-    line += u',';
+    line += ',';
     appendJsonString(line, name);
-    line += u':';
+    line += ':';
     appendJsonString(line, value);
 }
 
 // A JSON value as it is, or null.
-void appendJson(QString& line, const JsonValue* value)
+void appendJson(QByteArray& line, const JsonValue* value)
 {
     if (value)
-        line += value->toJson();
+        appendUtf8(line, value->toJson());
     else
-        line += QLatin1StringView("null");
+        line += "null";
 }
 
-void appendJsonValue(QString& line, QStringView name, const JsonValue* value)
+void appendJsonValue(QByteArray& line, QStringView name, const JsonValue* value)
 {
-    line += u',';
+    line += ',';
     appendJsonString(line, name);
-    line += u':';
+    line += ':';
     appendJson(line, value);
 }
 
@@ -50,34 +50,35 @@ void appendJsonValue(QString& line, QStringView name, const JsonValue* value)
 QByteArray tsvLine(const QString& number, const QString& lookedUp, const LookupOutcome& outcome,
                    const RecordFields& fields)
 {
-    QString line;
+    QByteArray line;
     appendLineField(line, number);
-    line += u'\t' + statusName(outcome.status);
+    line += '\t';
+    appendUtf8(line, statusName(outcome.status));
     if (outcome.status == LookupOutcome::Status::Ok) {
         for (const QString& detail : outcome.details) {
-            line += u'\t';
+            line += '\t';
             appendLineField(line, detail);
         }
         if (!fields.isEmpty()) {
             for (const std::unique_ptr<JsonValue>& field :
                  fields.find(lookedUp, outcome.recordsJson).fields) {
-                line += u'\t';
+                line += '\t';
                 appendLineField(line, RecordFields::textOf(field.get()));
             }
         }
     } else if (outcome.status == LookupOutcome::Status::Failed) {
-        line += u'\t';
+        line += '\t';
         appendLineField(line, outcome.error);
     }
-    line += u'\n';
-    return line.toUtf8();
+    line += '\n';
+    return line;
 }
 
 QByteArray jsonLine(const QString& number, const QString& lookedUp, const LookupOutcome& outcome,
                     const RecordFields& fields)
 {
     // Written by hand to keep the members in this order: nif and status first.
-    QString line = QStringLiteral("{\"nif\":");
+    QByteArray line = "{\"nif\":";
     appendJsonString(line, number);
     appendJsonMember(line, u"status", statusName(outcome.status));
     if (outcome.status == LookupOutcome::Status::Ok) {
@@ -89,19 +90,19 @@ QByteArray jsonLine(const QString& number, const QString& lookedUp, const Lookup
         const NumberRecord found = fields.find(lookedUp, outcome.recordsJson);
         appendJsonValue(line, u"record", found.record.get());
         if (!fields.isEmpty()) {
-            line += QLatin1StringView(",\"fields\":{");
+            line += ",\"fields\":{";
             for (qsizetype field = 0; field < fields.paths().size(); ++field) {
                 if (field > 0)
-                    line += u',';
+                    line += ',';
                 appendJsonString(line, fields.paths()[field]);
-                line += u':';
+                line += ':';
                 appendJson(line, found.fields[std::size_t(field)].get());
             }
-            line += u'}';
+            line += '}';
         }
     } else if (outcome.status == LookupOutcome::Status::Failed) {
         appendJsonMember(line, u"error", outcome.error);
     }
-    line += QLatin1StringView("}\n");
-    return line.toUtf8();
+    line += "}\n";
+    return line;
 }

@@ -2,7 +2,12 @@
 
 #include "JsonValue.h"
 
+#include <algorithm>
+
 namespace {
+
+// The characters of a text escaped and encoded at a time.
+constexpr qsizetype SliceCharacters = 64 * 1024;
 
 bool isControl(char16_t c)
 {
@@ -42,16 +47,39 @@ void appendEscaped(QString& out, QStringView text)
     }
 }
 
-} // namespace
-
-void appendLineField(QString& line, QStringView text)
+// Appends `text` to the UTF-8 `line` as `escape` appends it to a QString, a slice at a time;
+// a surrogate pair stays within one slice.
+template <typename Escape> void appendSliced(QByteArray& line, QStringView text, Escape escape)
 {
-    appendEscaped(line, text);
+    QString slice;
+    while (!text.isEmpty()) {
+        qsizetype size = std::min(text.size(), SliceCharacters);
+        if (size < text.size() && text[size - 1].isHighSurrogate())
+            --size;
+        slice.truncate(0);
+        escape(slice, text.first(size));
+        line += slice.toUtf8();
+        text = text.sliced(size);
+    }
 }
 
-void appendJsonString(QString& line, QStringView text)
+} // namespace
+
+void appendUtf8(QByteArray& line, QStringView text)
 {
-    JsonValue::appendString(line, text);
+    appendSliced(line, text, [](QString& slice, QStringView part) { slice += part; });
+}
+
+void appendLineField(QByteArray& line, QStringView text)
+{
+    appendSliced(line, text, appendEscaped);
+}
+
+void appendJsonString(QByteArray& line, QStringView text)
+{
+    line += '"';
+    appendSliced(line, text, JsonValue::appendEscaped);
+    line += '"';
 }
 
 std::string addedCellValue(QStringView text)

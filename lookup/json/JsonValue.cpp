@@ -1,10 +1,16 @@
 #include "JsonValue.h"
 
-// The double quotes around the text, the escapes that standard JSON requires within. The runs
-// between escapes go out whole: most text needs none.
 void JsonValue::appendString(QString& json, QStringView text)
 {
     json += u'"';
+    appendEscaped(json, text);
+    json += u'"';
+}
+
+// The escapes that standard JSON requires within a string. The runs between escapes go out
+// whole: most text needs none.
+void JsonValue::appendEscaped(QString& json, QStringView text)
+{
     const QChar* run = text.begin();
     for (const QChar* c = run; c != text.end(); ++c) {
         const char16_t unit = c->unicode();
@@ -34,7 +40,6 @@ void JsonValue::appendString(QString& json, QStringView text)
         }
     }
     json += QStringView(run, text.end());
-    json += u'"';
 }
 
 JsonValue::JsonValue(QString source, QString decodedTexts, std::vector<Node> nodes)

@@ -59,6 +59,8 @@ public:
     QString toJson() const;
     // Appends `text` as a string of standard JSON, escaped as toJson escapes them.
     static void appendString(QString& json, QStringView text);
+    // The same without the double quotes around it: `text` escaped as within a string.
+    static void appendEscaped(QString& json, QStringView text);
 
 private:
     friend class JsonReader;
