@@ -29,10 +29,10 @@ void appendJsonMember(QByteArray& line, QStringView name, QStringView value)
 }
 
 // A JSON value as it is, or null.
-void appendJson(QByteArray& line, const JsonValue* value)
+void appendJsonOrNull(QByteArray& line, const JsonValue* value)
 {
     if (value)
-        appendUtf8(line, value->toJson());
+        appendJson(line, *value);
     else
         line += "null";
 }
@@ -42,7 +42,7 @@ void appendJsonValue(QByteArray& line, QStringView name, const JsonValue* value)
     line += ',';
     appendJsonString(line, name);
     line += ':';
-    appendJson(line, value);
+    appendJsonOrNull(line, value);
 }
 
 } // namespace
@@ -96,7 +96,7 @@ QByteArray jsonLine(const QString& number, const QString& lookedUp, const Lookup
                     line += ',';
                 appendJsonString(line, fields.paths()[field]);
                 line += ':';
-                appendJson(line, found.fields[std::size_t(field)].get());
+                appendJsonOrNull(line, found.fields[std::size_t(field)].get());
             }
             line += '}';
         }

@@ -6,80 +6,134 @@
 
 namespace {
 
-// The characters of a text escaped and encoded at a time.
+// The characters encoded into a line at a time.
 constexpr qsizetype SliceCharacters = 64 * 1024;
+
+// A sink of text pieces (a QChar or a QStringView run) that appends them to a UTF-8 line, a
+// slice at a time; a surrogate pair is never cut between two slices. finish() encodes the rest.
+class Utf8Slices {
+public:
+    explicit Utf8Slices(QByteArray& line) : line_(line) {}
+
+    void operator()(QChar c)
+    {
+        slice_ += c;
+        if (slice_.size() >= SliceCharacters)
+            encode();
+    }
+
+    void operator()(QStringView text)
+    {
+        while (!text.isEmpty()) {
+            const QStringView part =
+                text.first(std::min(text.size(), SliceCharacters - slice_.size()));
+            slice_ += part;
+            text = text.sliced(part.size());
+            if (slice_.size() >= SliceCharacters)
+                encode();
+        }
+    }
+
+    void finish()
+    {
+        append(slice_.toUtf8());
+        slice_.truncate(0);
+    }
+
+private:
+    // Encodes the slice but for a high surrogate at its end, which waits for its pair.
+    void encode()
+    {
+        const qsizetype size = slice_.size() - (slice_.back().isHighSurrogate() ? 1 : 0);
+        append(QStringView(slice_).first(size).toUtf8());
+        slice_.remove(0, size);
+    }
+
+    // Grows the line in place, doubling it: QByteArray's own growth on append copies the line
+    // into a new block while the old one still lives.
+    void append(const QByteArray& bytes)
+    {
+        if (line_.capacity() - line_.size() < bytes.size())
+            line_.reserve(std::max(2 * line_.capacity(), line_.size() + bytes.size()));
+        line_.append(bytes);
+    }
+
+    QByteArray& line_;
+    QString slice_;
+};
 
 bool isControl(char16_t c)
 {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-// Appends the control character `c` as \xHH.
-void appendHex(QString& out, char16_t c)
+// The control character `c` as \xHH.
+QString hexEscape(char16_t c)
 {
-    out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
 }
 
-// Appends `text` with backslash, TAB, LF and CR written as backslash escapes, and every
-// other control character as \xHH.
-void appendEscaped(QString& out, QStringView text)
+// Feeds `text` to `sink` with backslash, TAB, LF and CR written as backslash escapes, and every
+// other control character as \xHH. The runs between escapes go out whole.
+template <typename Sink> void writeLineEscaped(QStringView text, Sink& sink)
 {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    const QChar* run = text.begin();
+    for (const QChar* c = run; c != text.end(); ++c) {
+        const char16_t unit = c->unicode();
+        if (unit != u'\\' && !isControl(unit))
+            continue;
+        sink(QStringView(run, c));
+        run = c + 1;
+        switch (unit) {
         case u'\\':
-            out += QLatin1StringView("\\\\");
+            sink(QStringView(u"\\\\"));
             break;
         case u'\t':
-            out += QLatin1StringView("\\t");
+            sink(QStringView(u"\\t"));
             break;
         case u'\n':
-            out += QLatin1StringView("\\n");
+            sink(QStringView(u"\\n"));
             break;
         case u'\r':
-            out += QLatin1StringView("\\r");
+            sink(QStringView(u"\\r"));
             break;
         default:
-            if (isControl(c.unicode()))
-                appendHex(out, c.unicode());
-            else
-                out += c;
+            sink(QStringView(hexEscape(unit)));
         }
     }
-}
-
-// Appends `text` to the UTF-8 `line` as `escape` appends it to a QString, a slice at a time;
-// a surrogate pair stays within one slice.
-template <typename Escape> void appendSliced(QByteArray& line, QStringView text, Escape escape)
-{
-    QString slice;
-    while (!text.isEmpty()) {
-        qsizetype size = std::min(text.size(), SliceCharacters);
-        if (size < text.size() && text[size - 1].isHighSurrogate())
-            --size;
-        slice.truncate(0);
-        escape(slice, text.first(size));
-        line += slice.toUtf8();
-        text = text.sliced(size);
-    }
+    sink(QStringView(run, text.end()));
 }
 
 } // namespace
 
 void appendUtf8(QByteArray& line, QStringView text)
 {
-    appendSliced(line, text, [](QString& slice, QStringView part) { slice += part; });
+    Utf8Slices out(line);
+    out(text);
+    out.finish();
 }
 
 void appendLineField(QByteArray& line, QStringView text)
 {
-    appendSliced(line, text, appendEscaped);
+    Utf8Slices out(line);
+    writeLineEscaped(text, out);
+    out.finish();
 }
 
 void appendJsonString(QByteArray& line, QStringView text)
 {
-    line += '"';
-    appendSliced(line, text, JsonValue::appendEscaped);
-    line += '"';
+    Utf8Slices out(line);
+    out(QChar(u'"'));
+    JsonValue::writeEscaped(text, out);
+    out(QChar(u'"'));
+    out.finish();
+}
+
+void appendJson(QByteArray& line, const JsonValue& value)
+{
+    Utf8Slices out(line);
+    value.writeJson(out);
+    out.finish();
 }
 
 std::string addedCellValue(QStringView text)
@@ -91,7 +145,7 @@ std::string addedCellValue(QStringView text)
     for (const QChar c : text) {
         const char16_t code = c.unicode();
         if (isControl(code) && code != u'\t' && code != u'\n' && code != u'\r')
-            appendHex(value, code);
+            value += hexEscape(code);
         else
             value += c;
     }

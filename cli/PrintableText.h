@@ -12,6 +12,8 @@
 
 #include <string>
 
+class JsonValue;
+
 // Appends `text` to the UTF-8 `line` as it is.
 void appendUtf8(QByteArray& line, QStringView text);
 
@@ -22,6 +24,9 @@ void appendLineField(QByteArray& line, QStringView text);
 // Appends `text` in UTF-8 as a JSON string, in double quotes: the quote, backslash, TAB, LF
 // and CR written \", \\, \t, \n and \r, every other control character \u00HH.
 void appendJsonString(QByteArray& line, QStringView text);
+
+// Appends the standard JSON of `value` (JsonValue::toJson) in UTF-8.
+void appendJson(QByteArray& line, const JsonValue& value);
 
 // The UTF-8 value of a cell that a command adds to a table: control characters other than
 // TAB, LF and CR written \xHH; a value that begins with =, +, -, @, TAB or CR gets a ' in

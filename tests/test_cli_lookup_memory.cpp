@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,12 +32,15 @@ constexpr long SanitizerFactor = 2;
 constexpr long SanitizerFactor = 1;
 #endif
 
-// The bound on a run's peak resident size by the number of jobs.
+// The bound on a run's peak resident size by the number of jobs, in both output forms (--json
+// also carries each record whole).
 struct MemoryCase {
     int jobs;
+    std::vector<std::string> form;
     long boundMiB;
 };
-constexpr MemoryCase MemoryCases[] = {{1, 128}, {8, 512}};
+const MemoryCase MemoryCases[] = {
+    {1, {}, 128}, {1, {"--json"}, 128}, {8, {}, 512}, {8, {"--json"}, 512}};
 
 TEST(LookupMemoryTest, AnswersAtTheSizeBoundAreReadInBoundedMemory)
 {
@@ -57,17 +61,21 @@ TEST(LookupMemoryTest, AnswersAtTheSizeBoundAreReadInBoundedMemory)
 
     for (const MemoryCase& memoryCase : MemoryCases) {
         for (const std::chrono::milliseconds firstDelay : {0ms, 4000ms}) {
-            SCOPED_TRACE(testing::Message() << "--jobs " << memoryCase.jobs << ", first answer after "
-                                            << firstDelay.count() << " ms");
+            std::vector<std::string> arguments = {"lookup", "--jobs",
+                                                  std::to_string(memoryCase.jobs), "--refresh"};
+            arguments.insert(arguments.end(), memoryCase.form.begin(), memoryCase.form.end());
+            std::string run;
+            for (const std::string& argument : arguments)
+                run += argument + ' ';
+            SCOPED_TRACE(run + "with the first answer after " + std::to_string(firstDelay.count()) +
+                         " ms");
+            arguments.insert(arguments.end(), Numbers.begin(), Numbers.end());
             QHash<QByteArray, Route> routes;
             for (const std::string& number : Numbers)
                 routes.insert(QByteArray::fromStdString(number), Route{answer});
             routes[QByteArray::fromStdString(Numbers[0])].delay = firstDelay;
             const RoutedLookupServer server(routes);
             setenv("NIFCHECK_LOOKUP_HOST", server.host().constData(), 1);
-            std::vector<std::string> arguments = {"lookup", "--jobs",
-                                                  std::to_string(memoryCase.jobs), "--refresh"};
-            arguments.insert(arguments.end(), Numbers.begin(), Numbers.end());
             std::size_t lines = 0;
             const CliOutcome outcome = runCli(CliRun{
                 .arguments = arguments,
