@@ -1,5 +1,6 @@
 #include "PrintableText.h"
 
+#include "EscapedText.h"
 #include "JsonValue.h"
 
 #include <algorithm>
@@ -74,34 +75,17 @@ QString hexEscape(char16_t c)
 }
 
 // Feeds `text` to `sink` with backslash, TAB, LF and CR written as backslash escapes, and every
-// other control character as \xHH. The runs between escapes go out whole.
+// other control character as \xHH.
 template <typename Sink> void writeLineEscaped(QStringView text, Sink& sink)
 {
-    const QChar* run = text.begin();
-    for (const QChar* c = run; c != text.end(); ++c) {
-        const char16_t unit = c->unicode();
-        if (unit != u'\\' && !isControl(unit))
-            continue;
-        sink(QStringView(run, c));
-        run = c + 1;
-        switch (unit) {
-        case u'\\':
-            sink(QStringView(u"\\\\"));
-            break;
-        case u'\t':
-            sink(QStringView(u"\\t"));
-            break;
-        case u'\n':
-            sink(QStringView(u"\\n"));
-            break;
-        case u'\r':
-            sink(QStringView(u"\\r"));
-            break;
-        default:
-            sink(QStringView(hexEscape(unit)));
-        }
-    }
-    sink(QStringView(run, text.end()));
+    writeEscapedText(
+        text,
+        [](char16_t unit) {
+            if (QString escape = backslashEscape(unit); !escape.isEmpty())
+                return escape;
+            return isControl(unit) ? hexEscape(unit) : QString();
+        },
+        sink);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 // sharing) instead of copying its strings; only strings that held escapes are kept decoded on
 // their own. That keeps a large answer's value well below the size of its text.
 
+#include "EscapedText.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -150,35 +152,19 @@ template <typename Sink> void JsonValue::writeJson(Sink&& sink) const
 
 template <typename Sink> void JsonValue::writeEscaped(QStringView text, Sink&& sink)
 {
-    const QChar* run = text.begin();
-    for (const QChar* c = run; c != text.end(); ++c) {
-        const char16_t unit = c->unicode();
-        // Control characters (C0, DEL, C1) are escaped: a terminal reading the text runs none.
-        if (unit >= 0x20 && unit != u'"' && unit != u'\\' && (unit < 0x7F || unit > 0x9F))
-            continue;
-        sink(QStringView(run, c));
-        run = c + 1;
-        switch (unit) {
-        case u'"':
-            sink(QStringView(u"\\\""));
-            break;
-        case u'\\':
-            sink(QStringView(u"\\\\"));
-            break;
-        case u'\n':
-            sink(QStringView(u"\\n"));
-            break;
-        case u'\r':
-            sink(QStringView(u"\\r"));
-            break;
-        case u'\t':
-            sink(QStringView(u"\\t"));
-            break;
-        default:
-            sink(QStringView(QStringLiteral("\\u%1").arg(unit, 4, 16, QLatin1Char('0'))));
-        }
-    }
-    sink(QStringView(run, text.end()));
+    writeEscapedText(
+        text,
+        [](char16_t unit) {
+            // Control characters (C0, DEL, C1) are escaped: a terminal reading the text runs none.
+            if (unit >= 0x20 && unit != u'"' && unit != u'\\' && (unit < 0x7F || unit > 0x9F))
+                return QString();
+            if (unit == u'"')
+                return QStringLiteral("\\\"");
+            if (QString escape = backslashEscape(unit); !escape.isEmpty())
+                return escape;
+            return QStringLiteral("\\u%1").arg(unit, 4, 16, QLatin1Char('0'));
+        },
+        sink);
 }
 
 // The value at node `at` in `form`; returns the index of the node after it. The recursion is as
