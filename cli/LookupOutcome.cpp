@@ -53,7 +53,7 @@ QByteArray tsvLine(const QString& number, const QString& lookedUp, const LookupO
     QByteArray line;
     appendLineField(line, number);
     line += '\t';
-    appendUtf8(line, statusName(outcome.status));
+    line += statusName(outcome.status).toUtf8();
     if (outcome.status == LookupOutcome::Status::Ok) {
         for (const QString& detail : outcome.details) {
             line += '\t';

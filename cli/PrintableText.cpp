@@ -90,13 +90,6 @@ template <typename Sink> void writeLineEscaped(QStringView text, Sink& sink)
 
 } // namespace
 
-void appendUtf8(QByteArray& line, QStringView text)
-{
-    Utf8Slices out(line);
-    out(text);
-    out.finish();
-}
-
 void appendLineField(QByteArray& line, QStringView text)
 {
     Utf8Slices out(line);

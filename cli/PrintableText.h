@@ -14,9 +14,6 @@
 
 class JsonValue;
 
-// Appends `text` to the UTF-8 `line` as it is.
-void appendUtf8(QByteArray& line, QStringView text);
-
 // Appends `text` in UTF-8 as one field of a TAB-separated line: backslash, TAB, LF and CR
 // written \\, \t, \n and \r, every other control character \xHH.
 void appendLineField(QByteArray& line, QStringView text);

@@ -1,12 +1,5 @@
 #include "JsonValue.h"
 
-void JsonValue::appendString(QString& json, QStringView text)
-{
-    json += u'"';
-    writeEscaped(text, [&json](auto piece) { json += piece; });
-    json += u'"';
-}
-
 JsonValue::JsonValue(QString source, QString decodedTexts, std::vector<Node> nodes)
     : source_(std::move(source)), decodedTexts_(std::move(decodedTexts)), nodes_(std::move(nodes))
 {

@@ -62,10 +62,8 @@ public:
     // Feeds that form to `sink` in order, piece by piece: a callable taking either one QChar or
     // a QStringView run.
     template <typename Sink> void writeJson(Sink&& sink) const;
-    // Appends `text` as a string of standard JSON, escaped as toJson escapes them.
-    static void appendString(QString& json, QStringView text);
-    // Feeds `text` to `sink` escaped as within such a string, without the double quotes around
-    // it. The runs between escapes go out whole: most text needs none.
+    // Feeds `text` to `sink` escaped as within a string of that form, without the double quotes
+    // around it. The runs between escapes go out whole: most text needs none.
     template <typename Sink> static void writeEscaped(QStringView text, Sink&& sink);
 
 private:
