@@ -20,28 +20,28 @@ QStringView statusName(LookupOutcome::Status status)
     return {};
 }
 
-void appendJsonMember(QByteArray& line, QStringView name, QStringView value)
+void appendJsonMember(PrintableLine& line, QStringView name, QStringView value)
 {
-    line += ',';
-    appendJsonString(line, name);
-    line += ':';
-    appendJsonString(line, value);
+    line.append(u",");
+    line.appendJsonString(name);
+    line.append(u":");
+    line.appendJsonString(value);
 }
 
 // A JSON value as it is, or null.
-void appendJsonOrNull(QByteArray& line, const JsonValue* value)
+void appendJsonOrNull(PrintableLine& line, const JsonValue* value)
 {
     if (value)
-        appendJson(line, *value);
+        line.appendJson(*value);
     else
-        line += "null";
+        line.append(u"null");
 }
 
-void appendJsonValue(QByteArray& line, QStringView name, const JsonValue* value)
+void appendJsonValue(PrintableLine& line, QStringView name, const JsonValue* value)
 {
-    line += ',';
-    appendJsonString(line, name);
-    line += ':';
+    line.append(u",");
+    line.appendJsonString(name);
+    line.append(u":");
     appendJsonOrNull(line, value);
 }
 
@@ -50,36 +50,37 @@ void appendJsonValue(QByteArray& line, QStringView name, const JsonValue* value)
 QByteArray tsvLine(const QString& number, const QString& lookedUp, const LookupOutcome& outcome,
                    const RecordFields& fields)
 {
-    QByteArray line;
-    appendLineField(line, number);
-    line += '\t';
-    line += statusName(outcome.status).toUtf8();
+    PrintableLine line;
+    line.appendLineField(number);
+    line.append(u"\t");
+    line.append(statusName(outcome.status));
     if (outcome.status == LookupOutcome::Status::Ok) {
         for (const QString& detail : outcome.details) {
-            line += '\t';
-            appendLineField(line, detail);
+            line.append(u"\t");
+            line.appendLineField(detail);
         }
         if (!fields.isEmpty()) {
             for (const std::unique_ptr<JsonValue>& field :
                  fields.find(lookedUp, outcome.recordsJson).fields) {
-                line += '\t';
-                appendLineField(line, RecordFields::textOf(field.get()));
+                line.append(u"\t");
+                line.appendLineField(RecordFields::textOf(field.get()));
             }
         }
     } else if (outcome.status == LookupOutcome::Status::Failed) {
-        line += '\t';
-        appendLineField(line, outcome.error);
+        line.append(u"\t");
+        line.appendLineField(outcome.error);
     }
-    line += '\n';
-    return line;
+    line.append(u"\n");
+    return line.take();
 }
 
 QByteArray jsonLine(const QString& number, const QString& lookedUp, const LookupOutcome& outcome,
                     const RecordFields& fields)
 {
     // Written by hand to keep the members in this order: nif and status first.
-    QByteArray line = "{\"nif\":";
-    appendJsonString(line, number);
+    PrintableLine line;
+    line.append(u"{\"nif\":");
+    line.appendJsonString(number);
     appendJsonMember(line, u"status", statusName(outcome.status));
     if (outcome.status == LookupOutcome::Status::Ok) {
         for (std::size_t row = 0; row < ResponseKeys.size(); ++row)
@@ -90,19 +91,19 @@ QByteArray jsonLine(const QString& number, const QString& lookedUp, const Lookup
         const NumberRecord found = fields.find(lookedUp, outcome.recordsJson);
         appendJsonValue(line, u"record", found.record.get());
         if (!fields.isEmpty()) {
-            line += ",\"fields\":{";
+            line.append(u",\"fields\":{");
             for (qsizetype field = 0; field < fields.paths().size(); ++field) {
                 if (field > 0)
-                    line += ',';
-                appendJsonString(line, fields.paths()[field]);
-                line += ':';
+                    line.append(u",");
+                line.appendJsonString(fields.paths()[field]);
+                line.append(u":");
                 appendJsonOrNull(line, found.fields[std::size_t(field)].get());
             }
-            line += '}';
+            line.append(u"}");
         }
     } else if (outcome.status == LookupOutcome::Status::Failed) {
         appendJsonMember(line, u"error", outcome.error);
     }
-    line += "}\n";
-    return line;
+    line.append(u"}\n");
+    return line.take();
 }

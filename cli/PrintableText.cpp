@@ -4,64 +4,12 @@
 #include "JsonValue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // The characters encoded into a line at a time.
 constexpr qsizetype SliceCharacters = 64 * 1024;
-
-// A sink of text pieces (a QChar or a QStringView run) that appends them to a UTF-8 line, a
-// slice at a time; a surrogate pair is never cut between two slices. finish() encodes the rest.
-class Utf8Slices {
-public:
-    explicit Utf8Slices(QByteArray& line) : line_(line) {}
-
-    void operator()(QChar c)
-    {
-        slice_ += c;
-        if (slice_.size() >= SliceCharacters)
-            encode();
-    }
-
-    void operator()(QStringView text)
-    {
-        while (!text.isEmpty()) {
-            const QStringView part =
-                text.first(std::min(text.size(), SliceCharacters - slice_.size()));
-            slice_ += part;
-            text = text.sliced(part.size());
-            if (slice_.size() >= SliceCharacters)
-                encode();
-        }
-    }
-
-    void finish()
-    {
-        append(slice_.toUtf8());
-        slice_.truncate(0);
-    }
-
-private:
-    // Encodes the slice but for a high surrogate at its end, which waits for its pair.
-    void encode()
-    {
-        const qsizetype size = slice_.size() - (slice_.back().isHighSurrogate() ? 1 : 0);
-        append(QStringView(slice_).first(size).toUtf8());
-        slice_.remove(0, size);
-    }
-
-    // Grows the line in place, doubling it: QByteArray's own growth on append copies the line
-    // into a new block while the old one still lives.
-    void append(const QByteArray& bytes)
-    {
-        if (line_.capacity() - line_.size() < bytes.size())
-            line_.reserve(std::max(2 * line_.capacity(), line_.size() + bytes.size()));
-        line_.append(bytes);
-    }
-
-    QByteArray& line_;
-    QString slice_;
-};
 
 bool isControl(char16_t c)
 {
@@ -76,7 +24,7 @@ QString hexEscape(char16_t c)
 
 // Feeds `text` to `sink` with backslash, TAB, LF and CR written as backslash escapes, and every
 // other control character as \xHH.
-template <typename Sink> void writeLineEscaped(QStringView text, Sink& sink)
+template <typename Sink> void writeLineEscaped(QStringView text, Sink&& sink)
 {
     writeEscapedText(
         text,
@@ -90,27 +38,55 @@ template <typename Sink> void writeLineEscaped(QStringView text, Sink& sink)
 
 } // namespace
 
-void appendLineField(QByteArray& line, QStringView text)
+void PrintableLine::appendLineField(QStringView text)
 {
-    Utf8Slices out(line);
-    writeLineEscaped(text, out);
-    out.finish();
+    writeLineEscaped(text, Sink{*this});
 }
 
-void appendJsonString(QByteArray& line, QStringView text)
+void PrintableLine::appendJsonString(QStringView text)
 {
-    Utf8Slices out(line);
-    out(QChar(u'"'));
-    JsonValue::writeEscaped(text, out);
-    out(QChar(u'"'));
-    out.finish();
+    put(u"\"");
+    JsonValue::writeEscaped(text, Sink{*this});
+    put(u"\"");
 }
 
-void appendJson(QByteArray& line, const JsonValue& value)
+void PrintableLine::appendJson(const JsonValue& value)
 {
-    Utf8Slices out(line);
-    value.writeJson(out);
-    out.finish();
+    value.writeJson(Sink{*this});
+}
+
+QByteArray PrintableLine::take()
+{
+    appendBytes(slice_.toUtf8());
+    slice_.truncate(0);
+    return std::exchange(line_, QByteArray());
+}
+
+void PrintableLine::put(QStringView text)
+{
+    while (!text.isEmpty()) {
+        const QStringView part = text.first(std::min(text.size(), SliceCharacters - slice_.size()));
+        slice_ += part;
+        text = text.sliced(part.size());
+        if (slice_.size() >= SliceCharacters)
+            encode();
+    }
+}
+
+void PrintableLine::encode()
+{
+    const qsizetype size = slice_.size() - (slice_.back().isHighSurrogate() ? 1 : 0);
+    appendBytes(QStringView(slice_).first(size).toUtf8());
+    slice_.remove(0, size);
+}
+
+// Doubles the line when it is full: QByteArray's own growth on append copies the line into a new
+// block while the old one still lives.
+void PrintableLine::appendBytes(const QByteArray& bytes)
+{
+    if (line_.capacity() - line_.size() < bytes.size())
+        line_.reserve(std::max(2 * line_.capacity(), line_.size() + bytes.size()));
+    line_.append(bytes);
 }
 
 std::string addedCellValue(QStringView text)
