@@ -10,6 +10,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <malloc.h>
+
 #include <csignal>
 
 namespace {
@@ -112,6 +114,10 @@ int main(int argc, char* argv[])
     // A reader of the output that goes away makes write(2) fail with EPIPE, which ends the
     // program with exit status 2, instead of killing it with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    // Large blocks (answers and their texts, up to tens of MiB) get mappings of their own and
+    // go back to the system when freed. Left to itself, glibc raises this threshold after the
+    // first such block is freed and keeps the later ones in its heaps, which stay resident.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(ProgramName);
     QCoreApplication::setApplicationVersion(QStringLiteral(NIFCHECK_VERSION));

@@ -346,6 +346,26 @@ TEST_F(CliLookupTest, TextsAreEscapedInTsv)
     EXPECT_EQ(lookup(hostOf(server), {"line\nbreak"}).out, "line\\nbreak\tinvalid\n");
 }
 
+// Output lines are encoded piece by piece: a text longer than a piece, made of characters
+// beyond U+FFFF (surrogate pairs in UTF-16), comes out whole, in TSV and in JSON.
+TEST_F(CliLookupTest, LongTextsBeyondTheBasicPlaneComeOutWhole)
+{
+    QByteArray title = "\u00e9";
+    for (int i = 0; i < 50'000; ++i)
+        title += "\xf0\x9f\x98\x80"; // U+1F600
+    title += " back\\\\slash";
+    const LoopbackServer server({titleAnswer(title)}, LoopbackServer::WhenDone::RepeatLast);
+    // The JSON escape of the backslash is the TSV one too.
+    EXPECT_EQ(lookup(hostOf(server), {"--refresh", "123456789"}).out,
+              "123456789\tok\t" + title.toStdString() + "\t\t\t\t\t\n");
+
+    const CliOutcome json = lookup(hostOf(server), {"--refresh", "--json", "123456789"});
+    const QJsonObject object =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(object.value("title").toString(),
+              QString::fromUtf8(title).replace(QStringLiteral("\\\\"), QStringLiteral("\\")));
+}
+
 TEST_F(CliLookupTest, JsonLinesReadBackAsTheSameTexts)
 {
     const LoopbackServer server({ExampleAnswer(), unavailable()});

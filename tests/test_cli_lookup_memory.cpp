@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,10 +27,20 @@ const std::vector<std::string> Numbers = {"100000010", "100000029", "100000037",
 
 #ifdef __SANITIZE_ADDRESS__
 // AddressSanitizer's shadow memory and redzones come on top of what the command holds.
-constexpr long MemoryBoundKiB = 1024 * 1024;
+constexpr long SanitizerFactor = 2;
 #else
-constexpr long MemoryBoundKiB = 512 * 1024;
+constexpr long SanitizerFactor = 1;
 #endif
+
+// The bound on a run's peak resident size by the number of jobs, in both output forms (--json
+// also carries each record whole).
+struct MemoryCase {
+    int jobs;
+    std::vector<std::string> form;
+    long boundMiB;
+};
+const MemoryCase MemoryCases[] = {
+    {1, {}, 128}, {1, {"--json"}, 128}, {8, {}, 512}, {8, {"--json"}, 512}};
 
 TEST(LookupMemoryTest, AnswersAtTheSizeBoundAreReadInBoundedMemory)
 {
@@ -48,28 +59,36 @@ TEST(LookupMemoryTest, AnswersAtTheSizeBoundAreReadInBoundedMemory)
     const std::string savedAsanOptions = asanOptions ? asanOptions : "";
     setenv("ASAN_OPTIONS", "quarantine_size_mb=16", 1);
 
-    for (const std::chrono::milliseconds firstDelay : {0ms, 4000ms}) {
-        SCOPED_TRACE(firstDelay.count());
-        QHash<QByteArray, Route> routes;
-        for (const std::string& number : Numbers)
-            routes.insert(QByteArray::fromStdString(number), Route{answer});
-        routes[QByteArray::fromStdString(Numbers[0])].delay = firstDelay;
-        const RoutedLookupServer server(routes);
-        setenv("NIFCHECK_LOOKUP_HOST", server.host().constData(), 1);
-        std::vector<std::string> arguments = {"lookup", "--jobs", "8", "--refresh"};
-        arguments.insert(arguments.end(), Numbers.begin(), Numbers.end());
-        std::size_t lines = 0;
-        const CliOutcome outcome = runCli(CliRun{
-            .arguments = arguments,
-            .output =
-                [&](std::string_view bytes) {
-                    lines += std::size_t(std::count(bytes.begin(), bytes.end(), '\n'));
-                },
-            .deadline = std::chrono::seconds(300),
-        });
-        EXPECT_EQ(outcome.status, AllFound) << outcome.err;
-        EXPECT_EQ(lines, Numbers.size());
-        EXPECT_LT(outcome.peakRssKiB, MemoryBoundKiB);
+    for (const MemoryCase& memoryCase : MemoryCases) {
+        for (const std::chrono::milliseconds firstDelay : {0ms, 4000ms}) {
+            std::vector<std::string> arguments = {"lookup", "--jobs",
+                                                  std::to_string(memoryCase.jobs), "--refresh"};
+            arguments.insert(arguments.end(), memoryCase.form.begin(), memoryCase.form.end());
+            std::string run;
+            for (const std::string& argument : arguments)
+                run += argument + ' ';
+            SCOPED_TRACE(run + "with the first answer after " + std::to_string(firstDelay.count()) +
+                         " ms");
+            arguments.insert(arguments.end(), Numbers.begin(), Numbers.end());
+            QHash<QByteArray, Route> routes;
+            for (const std::string& number : Numbers)
+                routes.insert(QByteArray::fromStdString(number), Route{answer});
+            routes[QByteArray::fromStdString(Numbers[0])].delay = firstDelay;
+            const RoutedLookupServer server(routes);
+            setenv("NIFCHECK_LOOKUP_HOST", server.host().constData(), 1);
+            std::size_t lines = 0;
+            const CliOutcome outcome = runCli(CliRun{
+                .arguments = arguments,
+                .output =
+                    [&](std::string_view bytes) {
+                        lines += std::size_t(std::count(bytes.begin(), bytes.end(), '\n'));
+                    },
+                .deadline = std::chrono::seconds(300),
+            });
+            EXPECT_EQ(outcome.status, AllFound) << outcome.err;
+            EXPECT_EQ(lines, Numbers.size());
+            EXPECT_LT(outcome.peakRssKiB, memoryCase.boundMiB * 1024 * SanitizerFactor);
+        }
     }
     if (asanOptions)
         setenv("ASAN_OPTIONS", savedAsanOptions.c_str(), 1);

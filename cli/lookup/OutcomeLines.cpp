@@ -7,42 +7,42 @@
 
 namespace {
 
-QString statusName(LookupOutcome::Status status)
+QStringView statusName(LookupOutcome::Status status)
 {
     switch (status) {
     case LookupOutcome::Status::Ok:
-        return QStringLiteral("ok");
+        return u"ok";
     case LookupOutcome::Status::Invalid:
-        return QStringLiteral("invalid");
+        return u"invalid";
     case LookupOutcome::Status::Failed:
-        return QStringLiteral("failed");
+        return u"failed";
     }
     return {};
 }
 
-void appendJsonMember(QString& line, QStringView name, QStringView value)
+void appendJsonMember(PrintableLine& line, QStringView name, QStringView value)
 {
-    line += u',';
-    appendJsonString(line, name);
-    line += u':';
-    appendJsonString(line, value);
+    line.append(u",");
+    line.appendJsonString(name);
+    line.append(u":");
+    line.appendJsonString(value);
 }
 
 // A JSON value as it is, or null.
-void appendJson(QString& line, const JsonValue* value)
+void appendJsonOrNull(PrintableLine& line, const JsonValue* value)
 {
     if (value)
-        line += value->toJson();
+        line.appendJson(*value);
     else
-        line += QLatin1StringView("null");
+        line.append(u"null");
 }
 
-void appendJsonValue(QString& line, QStringView name, const JsonValue* value)
+void appendJsonValue(PrintableLine& line, QStringView name, const JsonValue* value)
 {
-    line += u',';
-    appendJsonString(line, name);
-    line += u':';
-    appendJson(line, value);
+    line.append(u",");
+    line.appendJsonString(name);
+    line.append(u":");
+    appendJsonOrNull(line, value);
 }
 
 } // namespace
@@ -50,35 +50,37 @@ void appendJsonValue(QString& line, QStringView name, const JsonValue* value)
 QByteArray tsvLine(const QString& number, const QString& lookedUp, const LookupOutcome& outcome,
                    const RecordFields& fields)
 {
-    QString line;
-    appendLineField(line, number);
-    line += u'\t' + statusName(outcome.status);
+    PrintableLine line;
+    line.appendLineField(number);
+    line.append(u"\t");
+    line.append(statusName(outcome.status));
     if (outcome.status == LookupOutcome::Status::Ok) {
         for (const QString& detail : outcome.details) {
-            line += u'\t';
-            appendLineField(line, detail);
+            line.append(u"\t");
+            line.appendLineField(detail);
         }
         if (fields.anyAsked()) {
             for (const std::unique_ptr<JsonValue>& field :
                  fields.find(lookedUp, outcome.recordsJson).fields) {
-                line += u'\t';
-                appendLineField(line, RecordFields::textOf(field.get()));
+                line.append(u"\t");
+                line.appendLineField(RecordFields::textOf(field.get()));
             }
         }
     } else if (outcome.status == LookupOutcome::Status::Failed) {
-        line += u'\t';
-        appendLineField(line, outcome.error);
+        line.append(u"\t");
+        line.appendLineField(outcome.error);
     }
-    line += u'\n';
-    return line.toUtf8();
+    line.append(u"\n");
+    return line.take();
 }
 
 QByteArray jsonLine(const QString& number, const QString& lookedUp, const LookupOutcome& outcome,
                     const RecordFields& fields)
 {
     // Written by hand to keep the members in this order: nif and status first.
-    QString line = QStringLiteral("{\"nif\":");
-    appendJsonString(line, number);
+    PrintableLine line;
+    line.append(u"{\"nif\":");
+    line.appendJsonString(number);
     appendJsonMember(line, u"status", statusName(outcome.status));
     if (outcome.status == LookupOutcome::Status::Ok) {
         for (std::size_t row = 0; row < ResponseKeys.size(); ++row)
@@ -89,19 +91,19 @@ QByteArray jsonLine(const QString& number, const QString& lookedUp, const Lookup
         const NumberRecord found = fields.find(lookedUp, outcome.recordsJson);
         appendJsonValue(line, u"record", found.record.get());
         if (fields.anyAsked()) {
-            line += QLatin1StringView(",\"fields\":{");
+            line.append(u",\"fields\":{");
             for (qsizetype field = 0; field < fields.paths().size(); ++field) {
                 if (field > 0)
-                    line += u',';
-                appendJsonString(line, fields.paths()[field]);
-                line += u':';
-                appendJson(line, found.fields[std::size_t(field)].get());
+                    line.append(u",");
+                line.appendJsonString(fields.paths()[field]);
+                line.append(u":");
+                appendJsonOrNull(line, found.fields[std::size_t(field)].get());
             }
-            line += u'}';
+            line.append(u"}");
         }
     } else if (outcome.status == LookupOutcome::Status::Failed) {
         appendJsonMember(line, u"error", outcome.error);
     }
-    line += QLatin1StringView("}\n");
-    return line.toUtf8();
+    line.append(u"}\n");
+    return line.take();
 }

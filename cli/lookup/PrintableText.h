@@ -4,18 +4,48 @@
 // clear its screen or write the clipboard, and no added table cell starts a formula.
 // Control characters are C0 (U+0000 to U+001F), DEL and C1 (U+0080 to U+009F).
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
 #include <string>
 
-// Appends `text` as one field of a TAB-separated line: backslash, TAB, LF and CR written
-// \\, \t, \n and \r, every other control character \xHH.
-void appendLineField(QString& line, QStringView text);
+class JsonValue;
 
-// Appends `text` as a JSON string, in double quotes: the quote, backslash, TAB, LF and CR
-// written \", \\, \t, \n and \r, every other control character \u00HH.
-void appendJsonString(QString& line, QStringView text);
+// A line of output in UTF-8 made of texts from outside. Texts are escaped and encoded a slice
+// at a time, so that a long one (a detail of tens of MiB) is never held in a second UTF-16
+// form; the line grows in place.
+class PrintableLine {
+public:
+    // `text` as it is: the program's own words and punctuation.
+    void append(QStringView text) { put(text); }
+    // `text` as one field of a TAB-separated line: backslash, TAB, LF and CR written \\, \t,
+    // \n and \r, every other control character \xHH.
+    void appendLineField(QStringView text);
+    // `text` as a JSON string, in double quotes: the quote, backslash, TAB, LF and CR written
+    // \", \\, \t, \n and \r, every other control character \u00HH.
+    void appendJsonString(QStringView text);
+    // The standard JSON of `value` (JsonValue::toJson).
+    void appendJson(const JsonValue& value);
+    // The whole line; this is left empty.
+    QByteArray take();
+
+private:
+    // What the escaping writers feed their pieces to.
+    struct Sink {
+        PrintableLine& line;
+        void operator()(QChar c) { line.put(QStringView(&c, 1)); }
+        void operator()(QStringView text) { line.put(text); }
+    };
+
+    void put(QStringView text);
+    // Encodes the slice but for a high surrogate at its end, which waits for its pair.
+    void encode();
+    void appendBytes(const QByteArray& bytes);
+
+    QByteArray line_;
+    QString slice_; // not encoded yet
+};
 
 // The UTF-8 value of a cell that a command adds to a table: control characters other than
 // TAB, LF and CR written \xHH; a value that begins with =, +, -, @, TAB or CR gets a ' in

@@ -12,12 +12,12 @@ public:
     {
     }
 
-    LookupResult read(const ServiceAnswer& answer, RecordForms forms = {}) override
+    LookupResult read(ServiceAnswer answer, RecordForms forms = {}) override
     {
         const qsizetype bytes = answer.body.size() * ReadingBytesPerAnswerByte;
         budget_.take(bytes);
         try {
-            LookupResult result = reader_.read(answer, forms);
+            LookupResult result = reader_.read(std::move(answer), forms);
             budget_.release(bytes);
             return result;
         } catch (...) {

@@ -36,6 +36,6 @@ ServiceAnswer NifLookup::ask(const QString& number)
     };
     // Nothing reads the response's copy of the answer and its text past this point: a
     // client between requests holds none (the text of a large answer is tens of MiB).
-    RESTResponse.store(HttpAnswer{}, QString(), QString());
+    RESTResponse.store(HttpAnswer{}, QString());
     return serviceAnswer;
 }

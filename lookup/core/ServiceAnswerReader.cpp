@@ -35,11 +35,12 @@ bool holdsRecord(const JsonValue* records)
 
 } // namespace
 
-LookupResult ServiceAnswerReader::read(const ServiceAnswer& answer, RecordForms forms)
+LookupResult ServiceAnswerReader::read(ServiceAnswer answer, RecordForms forms)
 {
     if (answer.statusCode >= 500)
         throw ERESTException(answer.statusLine);
     const QString content = BodyText(answer.body, answer.contentType);
+    answer.body.clear(); // only the text is read from here on
     const std::unique_ptr<JsonValue> records =
         ReadRootElement(content, QStringLiteral("records"));
     if (!holdsRecord(records.get())) {

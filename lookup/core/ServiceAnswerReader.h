@@ -7,5 +7,5 @@
 
 class ServiceAnswerReader : public AnswerReader {
 public:
-    LookupResult read(const ServiceAnswer& answer, RecordForms forms = {}) override;
+    LookupResult read(ServiceAnswer answer, RecordForms forms = {}) override;
 };

@@ -12,12 +12,11 @@
 
 namespace {
 
-// The body text of an answer of 300 or above: a charset this system cannot decode
-// fails the request instead of falling back to one character per byte.
-QString strictBodyText(const HttpAnswer& answer)
+// An answer of 300 or above whose charset this system cannot decode fails the request
+// instead of falling back to one character per byte.
+void requireUsableCharset(const HttpAnswer& answer)
 {
-    const QString name = DecodingCharset(answer.header(u"Content-Type"));
-    switch (SupportOf(name)) {
+    switch (SupportOf(DecodingCharset(answer.header(u"Content-Type")))) {
     case CharsetSupport::Unregistered:
         throw ERESTException::requestFailed(QStringLiteral("Invalid encoding name"));
     case CharsetSupport::Unusable:
@@ -25,7 +24,6 @@ QString strictBodyText(const HttpAnswer& answer)
     case CharsetSupport::Usable:
         break;
     }
-    return DecodedWith(name, answer.body);
 }
 
 } // namespace
@@ -64,9 +62,8 @@ HttpAnswer TRESTRequest::Send()
     HttpAnswer answer =
         client_.context().get(address, headerLines, client_.HandleRedirects());
 
-    const QString content = answer.statusCode >= 300
-                                ? strictBodyText(answer)
-                                : BodyText(answer.body, answer.header(u"Content-Type"));
-    response_.store(answer, QString::fromUtf8(address), content);
+    if (answer.statusCode >= 300)
+        requireUsableCharset(answer);
+    response_.store(answer, QString::fromUtf8(address));
     return answer;
 }

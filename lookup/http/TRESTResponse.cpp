@@ -3,13 +3,13 @@
 #include "BodyText.h"
 #include "ReadRootElement.h"
 
-void TRESTResponse::store(const HttpAnswer& answer, const QString& fullRequestURI,
-                          const QString& content)
+void TRESTResponse::store(const HttpAnswer& answer, const QString& fullRequestURI)
 {
     rootValue_.reset();
     statusCode_ = answer.statusCode;
     statusText_ = answer.statusText;
-    contentType_ = ContentTypeWithoutCharset(answer.header(u"Content-Type"));
+    contentTypeHeader_ = answer.header(u"Content-Type");
+    contentType_ = ContentTypeWithoutCharset(contentTypeHeader_);
     contentEncoding_ = answer.header(u"Content-Encoding");
     server_ = answer.header(u"Server");
     headers_.clear();
@@ -17,8 +17,15 @@ void TRESTResponse::store(const HttpAnswer& answer, const QString& fullRequestUR
         headers_.append(name + u'=' + value);
     fullRequestURI_ = fullRequestURI;
     rawBytes_ = answer.body;
-    content_ = content;
+    content_.reset();
     errorMessage_.clear();
+}
+
+const QString& TRESTResponse::Content() const
+{
+    if (!content_)
+        content_ = BodyText(rawBytes_, contentTypeHeader_);
+    return *content_;
 }
 
 void TRESTResponse::setRootElement(const QString& path)
@@ -32,6 +39,6 @@ void TRESTResponse::setRootElement(const QString& path)
 const JsonValue* TRESTResponse::JSONValue()
 {
     if (!rootValue_)
-        rootValue_ = ReadRootElement(content_, rootElement_);
+        rootValue_ = ReadRootElement(Content(), rootElement_);
     return rootValue_.get();
 }

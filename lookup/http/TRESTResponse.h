@@ -1,6 +1,7 @@
 #pragma once
 // The stored answer of the last request that stored one: status, headers, body
-// bytes and body text. Storing resets every field, then fills it from the answer.
+// bytes and body text. Storing resets every field, then fills it from the answer; the
+// text is decoded when it is first asked for (the lookup reads the bytes alone).
 
 #include "HttpAnswer.h"
 #include "JsonValue.h"
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class TRESTResponse {
 public:
@@ -25,8 +27,8 @@ public:
     const QString& FullRequestURI() const { return fullRequestURI_; }
     // The body byte for byte as received.
     const QByteArray& RawBytes() const { return rawBytes_; }
-    // The body as text.
-    const QString& Content() const { return content_; }
+    // The body as text: decoded with the charset its Content-Type names (BodyText).
+    const QString& Content() const;
     const QString& ErrorMessage() const { return errorMessage_; }
 
     // The path of the element the records value is read from; "records" in this program.
@@ -38,8 +40,8 @@ public:
     // for a body that is not JSON or lacks the element).
     const JsonValue* JSONValue();
 
-    // Replaces the stored answer with `answer`, whose body text is `content`.
-    void store(const HttpAnswer& answer, const QString& fullRequestURI, const QString& content);
+    // Replaces the stored answer with `answer`.
+    void store(const HttpAnswer& answer, const QString& fullRequestURI);
 
 private:
     int statusCode_ = 0;
@@ -50,7 +52,8 @@ private:
     QStringList headers_;
     QString fullRequestURI_;
     QByteArray rawBytes_;
-    QString content_;
+    QString contentTypeHeader_; // with its charset, for decoding
+    mutable std::optional<QString> content_;
     QString errorMessage_;
     QString rootElement_ = QStringLiteral("records");
     std::unique_ptr<JsonValue> rootValue_;

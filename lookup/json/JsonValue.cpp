@@ -1,42 +1,5 @@
 #include "JsonValue.h"
 
-// The double quotes around the text, the escapes that standard JSON requires within. The runs
-// between escapes go out whole: most text needs none.
-void JsonValue::appendString(QString& json, QStringView text)
-{
-    json += u'"';
-    const QChar* run = text.begin();
-    for (const QChar* c = run; c != text.end(); ++c) {
-        const char16_t unit = c->unicode();
-        // Control characters (C0, DEL, C1) are escaped: a terminal reading the text runs none.
-        if (unit >= 0x20 && unit != u'"' && unit != u'\\' && (unit < 0x7F || unit > 0x9F))
-            continue;
-        json += QStringView(run, c);
-        run = c + 1;
-        switch (unit) {
-        case u'"':
-            json += QLatin1StringView("\\\"");
-            break;
-        case u'\\':
-            json += QLatin1StringView("\\\\");
-            break;
-        case u'\n':
-            json += QLatin1StringView("\\n");
-            break;
-        case u'\r':
-            json += QLatin1StringView("\\r");
-            break;
-        case u'\t':
-            json += QLatin1StringView("\\t");
-            break;
-        default:
-            json += QStringLiteral("\\u%1").arg(unit, 4, 16, QLatin1Char('0'));
-        }
-    }
-    json += QStringView(run, text.end());
-    json += u'"';
-}
-
 JsonValue::JsonValue(QString source, QString decodedTexts, std::vector<Node> nodes)
     : source_(std::move(source)), decodedTexts_(std::move(decodedTexts)), nodes_(std::move(nodes))
 {
@@ -105,52 +68,8 @@ QStringView JsonValue::scalarText() const
 QString JsonValue::toJson() const
 {
     QString json;
-    appendJson(0, json);
+    writeJson([&json](auto piece) { json += piece; });
     return json;
-}
-
-std::size_t JsonValue::appendJson(std::size_t at, QString& json) const
-{
-    const Node& node = nodes_[at];
-    const std::size_t end = at + node.extent();
-    switch (node.kind()) {
-    case Kind::Object:
-        json += u'{';
-        for (std::size_t member = at + 1; member != end;) {
-            if (member != at + 1)
-                json += u',';
-            appendString(json, text(nodes_[member]));
-            json += u':';
-            member = appendJson(member + 1, json);
-        }
-        json += u'}';
-        break;
-    case Kind::Array:
-        json += u'[';
-        for (std::size_t element = at + 1; element != end;) {
-            if (element != at + 1)
-                json += u',';
-            element = appendJson(element, json);
-        }
-        json += u']';
-        break;
-    case Kind::String:
-        appendString(json, text(node));
-        break;
-    case Kind::Number:
-        json += text(node);
-        break;
-    case Kind::True:
-        json += QLatin1StringView("true");
-        break;
-    case Kind::False:
-        json += QLatin1StringView("false");
-        break;
-    case Kind::Null:
-        json += QLatin1StringView("null");
-        break;
-    }
-    return end;
 }
 
 bool JsonValue::holdsData(std::size_t at) const

@@ -8,6 +8,8 @@
 // sharing) instead of copying its strings; only strings that held escapes are kept decoded on
 // their own. That keeps a large answer's value well below the size of its text.
 
+#include "EscapedText.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -57,8 +59,12 @@ public:
     // The value as standard JSON without blanks: strings escape the double quote, the
     // backslash and the control characters, so any JSON reader reads back the same value.
     QString toJson() const;
-    // Appends `text` as a string of standard JSON, escaped as toJson escapes them.
-    static void appendString(QString& json, QStringView text);
+    // Feeds that form to `sink` in order, piece by piece: a callable taking either one QChar or
+    // a QStringView run.
+    template <typename Sink> void writeJson(Sink&& sink) const;
+    // Feeds `text` to `sink` escaped as within a string of that form, without the double quotes
+    // around it. The runs between escapes go out whole: most text needs none.
+    template <typename Sink> static void writeEscaped(QStringView text, Sink&& sink);
 
 private:
     friend class JsonReader;
@@ -111,9 +117,6 @@ private:
     std::optional<std::size_t> memberAt(QStringView name) const;
     // A copy of the value at node `at`.
     std::unique_ptr<JsonValue> copyOf(std::size_t at) const;
-    // Appends the standard JSON of the value at node `at`; returns the index of the node after it.
-    // The recursion is as deep as the nesting, which the reader bounds.
-    std::size_t appendJson(std::size_t at, QString& json) const;
 
     QStringView text(const Node& node) const
     {
@@ -121,10 +124,14 @@ private:
         return QStringView(store).sliced(node.start(), node.length());
     }
 
-    template <typename Sink> std::size_t writeValue(std::size_t at, Sink& sink) const;
+    // The written forms: the compact one of ToString, the standard JSON of toJson. They differ in
+    // how strings are escaped.
+    enum class Form { Compact, Standard };
+
+    template <Form form, typename Sink> std::size_t writeValue(std::size_t at, Sink& sink) const;
     template <typename Visit> std::size_t visitMembers(std::size_t at, Visit& visit) const;
     bool holdsData(std::size_t at) const;
-    template <typename Sink> void writeString(const Node& node, Sink& sink) const;
+    template <Form form, typename Sink> void writeString(const Node& node, Sink& sink) const;
 
     QString source_;
     QString decodedTexts_;
@@ -133,12 +140,35 @@ private:
 
 template <typename Sink> void JsonValue::writeCompact(Sink&& sink) const
 {
-    writeValue(0, sink);
+    writeValue<Form::Compact>(0, sink);
 }
 
-// The compact form of the value at node `at`; returns the index of the node after it. The
-// recursion is as deep as the nesting, which the reader bounds.
-template <typename Sink> std::size_t JsonValue::writeValue(std::size_t at, Sink& sink) const
+template <typename Sink> void JsonValue::writeJson(Sink&& sink) const
+{
+    writeValue<Form::Standard>(0, sink);
+}
+
+template <typename Sink> void JsonValue::writeEscaped(QStringView text, Sink&& sink)
+{
+    writeEscapedText(
+        text,
+        [](char16_t unit) {
+            // Control characters (C0, DEL, C1) are escaped: a terminal reading the text runs none.
+            if (unit >= 0x20 && unit != u'"' && unit != u'\\' && (unit < 0x7F || unit > 0x9F))
+                return QString();
+            if (unit == u'"')
+                return QStringLiteral("\\\"");
+            if (QString escape = backslashEscape(unit); !escape.isEmpty())
+                return escape;
+            return QStringLiteral("\\u%1").arg(unit, 4, 16, QLatin1Char('0'));
+        },
+        sink);
+}
+
+// The value at node `at` in `form`; returns the index of the node after it. The recursion is as
+// deep as the nesting, which the reader bounds.
+template <JsonValue::Form form, typename Sink>
+std::size_t JsonValue::writeValue(std::size_t at, Sink& sink) const
 {
     const Node& node = nodes_[at];
     const std::size_t end = at + node.extent();
@@ -148,9 +178,9 @@ template <typename Sink> std::size_t JsonValue::writeValue(std::size_t at, Sink&
         for (std::size_t member = at + 1; member != end;) {
             if (member != at + 1)
                 sink(QChar(u','));
-            writeString(nodes_[member], sink);
+            writeString<form>(nodes_[member], sink);
             sink(QChar(u':'));
-            member = writeValue(member + 1, sink);
+            member = writeValue<form>(member + 1, sink);
         }
         sink(QChar(u'}'));
         break;
@@ -159,12 +189,12 @@ template <typename Sink> std::size_t JsonValue::writeValue(std::size_t at, Sink&
         for (std::size_t element = at + 1; element != end;) {
             if (element != at + 1)
                 sink(QChar(u','));
-            element = writeValue(element, sink);
+            element = writeValue<form>(element, sink);
         }
         sink(QChar(u']'));
         break;
     case Kind::String:
-        writeString(node, sink);
+        writeString<form>(node, sink);
         break;
     case Kind::Number:
         sink(text(node));
@@ -202,11 +232,18 @@ template <typename Visit> std::size_t JsonValue::visitMembers(std::size_t at, Vi
     return end;
 }
 
-// A string between double quotes, each double quote inside written as backslash, double quote.
-template <typename Sink> void JsonValue::writeString(const Node& node, Sink& sink) const
+// A string between double quotes: in the compact form each double quote inside written as
+// backslash, double quote; in standard JSON escaped by writeEscaped.
+template <JsonValue::Form form, typename Sink>
+void JsonValue::writeString(const Node& node, Sink& sink) const
 {
     const QStringView text = this->text(node);
     sink(QChar(u'"'));
+    if constexpr (form == Form::Standard) {
+        writeEscaped(text, sink);
+        sink(QChar(u'"'));
+        return;
+    }
     const QChar* run = text.begin();
     if (node.hasQuote()) {
         for (const QChar* c = run; c != text.end(); ++c) {

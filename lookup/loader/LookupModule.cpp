@@ -44,7 +44,7 @@ private:
     class UnavailableReader : public AnswerReader {
     public:
         explicit UnavailableReader(const std::string& reason) : reason(reason) {}
-        LookupResult read(const ServiceAnswer&, RecordForms = {}) override
+        LookupResult read(ServiceAnswer, RecordForms = {}) override
         {
             throw std::runtime_error(reason);
         }

@@ -123,7 +123,7 @@ LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client,
         const QDateTime fetched = QDateTime::currentDateTimeUtc();
         requestEnded(entry, warn);
         if (answer.statusCode != TooManyRequests && answer.statusCode != ServiceUnavailable)
-            return outcomeOf(number, client.reader(), answer, fetched, warn);
+            return outcomeOf(number, client.reader(), std::move(answer), fetched, warn);
         if (std::optional<LookupOutcome> refusal = afterRefusal(client.reader(), answer, fetched))
             return std::move(*refusal);
     }
@@ -155,25 +155,31 @@ std::optional<LookupOutcome> MeteredLookup::afterRefusal(AnswerReader& reader,
 }
 
 LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& reader,
-                                       const ServiceAnswer& answer, const QDateTime& fetched,
+                                       ServiceAnswer answer, const QDateTime& fetched,
                                        const Warn& warn)
 {
+    // What the store would keep; an answer too large to keep goes to the reader alone, which
+    // frees its bytes once they are decoded.
+    const qsizetype bodySize = answer.body.size();
+    const StoredAnswer kept = bodySize > LargestKeptAnswer
+                                  ? StoredAnswer{}
+                                  : StoredAnswer{fetched, answer.contentType, answer.body};
     const auto keep = [&] {
         resetRefusals();
         if (!store_)
             return;
-        if (answer.body.size() > LargestKeptAnswer) {
-            largeAnswerNotKept(answer.body.size(), warn);
+        if (bodySize > LargestKeptAnswer) {
+            largeAnswerNotKept(bodySize, warn);
             return;
         }
         try {
-            store_->keep(service_, number, StoredAnswer{fetched, answer.contentType, answer.body});
+            store_->keep(service_, number, kept);
         } catch (const StoreError& error) {
             storeFailed(error, warn);
         }
     };
     try {
-        LookupResult result = reader.read(answer, recordForms());
+        LookupResult result = reader.read(std::move(answer), recordForms());
         keep();
         return found(std::move(result), LookupOutcome::Source::Service, fetched);
     } catch (const NoRecord& none) {
@@ -239,8 +245,8 @@ std::optional<LookupOutcome> MeteredLookup::stored(const QString& number, Answer
     try {
         ServiceAnswer answer;
         answer.contentType = kept->contentType;
-        answer.body = kept->body;
-        return found(reader.read(answer, recordForms()), LookupOutcome::Source::Store,
+        answer.body = std::move(kept->body);
+        return found(reader.read(std::move(answer), recordForms()), LookupOutcome::Source::Store,
                      kept->fetched);
     } catch (const NoRecord& none) {
         return noRecord(none);

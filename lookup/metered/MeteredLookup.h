@@ -78,9 +78,8 @@ private:
                                               const QDateTime& fetched);
     // The outcome of any other answer, kept in the store when it yields records or says
     // that the number has none.
-    LookupOutcome outcomeOf(const QString& number, AnswerReader& reader,
-                            const ServiceAnswer& answer, const QDateTime& fetched,
-                            const Warn& warn);
+    LookupOutcome outcomeOf(const QString& number, AnswerReader& reader, ServiceAnswer answer,
+                            const QDateTime& fetched, const Warn& warn);
     std::optional<LookupOutcome> stored(const QString& number, AnswerReader& reader,
                                         const Warn& warn, std::chrono::milliseconds maxAge);
     // The forms of the whole records that the options keep.

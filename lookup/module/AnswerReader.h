@@ -13,6 +13,8 @@ public:
     // Throws ERESTException with the status line for a status of 500 or above,
     // ServiceRefusal for an answer without a record that carries the service's error
     // message, NoRecord for records that hold nothing, and a plain std::runtime_error
-    // when the answer holds no records member.
-    virtual LookupResult read(const ServiceAnswer& answer, RecordForms forms = {}) = 0;
+    // when the answer holds no records member. The reader lets go of the answer's body once
+    // it is decoded: a caller that moves the answer in frees its bytes before the details
+    // are made.
+    virtual LookupResult read(ServiceAnswer answer, RecordForms forms = {}) = 0;
 };
