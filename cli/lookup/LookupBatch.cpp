@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 // A shorter wait needs no word away from a terminal.
 constexpr auto LongestUnannouncedWait = 5s;
 
-bool isValid(const QString& number)
+bool isValidNumber(const QString& number)
 {
     const QStringView view(number);
     return ValidarNIF(std::u16string_view(view.utf16(), std::size_t(view.size())));
@@ -78,7 +78,7 @@ void LookupBatch::add(const QString& number, const QString& written, QByteArray 
     throwIfOutputFailed();
 
     Line line{number, written, std::move(payload), nullptr};
-    if (!isValid(number)) {
+    if (!isValidNumber(number)) {
         anyInvalid_ = true;
     } else if (const auto known = lookups_.constFind(number); known != lookups_.cend()) {
         line.lookup = *known;
@@ -220,7 +220,7 @@ void LookupBatch::printReady(bool flushNow)
             if (!printed && outputIsTerminal_)
                 progress_.clear(); // the lines go where the progress is
             const QByteArray bytes = formatter_(line.number, line.written, line.payload, outcome);
-            count(outcome);
+            countOutcome(outcome);
             output_.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
             unprintedPayloadBytes_ -= line.payload.size();
             if (line.lookup)
@@ -244,7 +244,7 @@ void LookupBatch::printReady(bool flushNow)
     }
 }
 
-void LookupBatch::count(const LookupOutcome& outcome)
+void LookupBatch::countOutcome(const LookupOutcome& outcome)
 {
     ++counts_.numbers;
     switch (outcome.status) {

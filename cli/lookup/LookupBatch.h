@@ -110,7 +110,7 @@ private:
     // Waits until `until` while the progress says so (or, away from a terminal, a line says
     // a long wait once); false when the batch is closing.
     bool waitUntil(const QDateTime& until);
-    void count(const LookupOutcome& outcome);
+    void countOutcome(const LookupOutcome& outcome);
     // Prints a warning on standard error, after erasing the progress.
     void warn(const QString& message);
     // The lines at the front that are done go to the output; all of them are written

@@ -98,17 +98,17 @@ MeteredLookup::MeteredLookup(AnswerStore* store, const Settings& settings, Looku
         stopped_ = noLedger(StoreError(StoreError::Kind::Unwritable, storeFailure));
 }
 
-LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client, const Wait& wait,
-                                    const Warn& warn)
+LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client, const Wait& waitTill,
+                                    const Warn& tellUser)
 {
     // Another run may have kept the answer since the number was queued.
-    if (std::optional<LookupOutcome> kept = fromStore(number, client.reader(), warn))
+    if (std::optional<LookupOutcome> kept = fromStore(number, client.reader(), tellUser))
         return std::move(*kept);
     if (options_.offline)
         return failed(QStringLiteral("not in the local store"));
 
     for (;;) {
-        auto reservation = reserveRequest(wait, warn);
+        auto reservation = reserveRequest(waitTill, tellUser);
         if (LookupOutcome* stop = std::get_if<LookupOutcome>(&reservation))
             return std::move(*stop);
         const std::optional<qint64> entry = std::get<std::optional<qint64>>(reservation);
@@ -116,14 +116,14 @@ LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client,
         try {
             answer = client.ask(number);
         } catch (const std::exception& failure) {
-            requestEnded(entry, warn);
+            requestEnded(entry, tellUser);
             resetRefusals();
             return failed(messageOf(failure));
         }
         const QDateTime fetched = QDateTime::currentDateTimeUtc();
-        requestEnded(entry, warn);
+        requestEnded(entry, tellUser);
         if (answer.statusCode != TooManyRequests && answer.statusCode != ServiceUnavailable)
-            return outcomeOf(number, client.reader(), std::move(answer), fetched, warn);
+            return outcomeOf(number, client.reader(), std::move(answer), fetched, tellUser);
         if (std::optional<LookupOutcome> refusal = afterRefusal(client.reader(), answer, fetched))
             return std::move(*refusal);
     }
@@ -156,7 +156,7 @@ std::optional<LookupOutcome> MeteredLookup::afterRefusal(AnswerReader& reader,
 
 LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& reader,
                                        ServiceAnswer answer, const QDateTime& fetched,
-                                       const Warn& warn)
+                                       const Warn& tellUser)
 {
     // What the store would keep; an answer too large to keep goes to the reader alone, which
     // frees its bytes once they are decoded.
@@ -169,13 +169,13 @@ LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& read
         if (!store_)
             return;
         if (bodySize > LargestKeptAnswer) {
-            largeAnswerNotKept(bodySize, warn);
+            largeAnswerNotKept(bodySize, tellUser);
             return;
         }
         try {
             store_->keep(service_, number, kept);
         } catch (const StoreError& error) {
-            storeFailed(error, warn);
+            storeFailed(error, tellUser);
         }
     };
     try {
@@ -215,21 +215,21 @@ LookupOutcome MeteredLookup::found(LookupResult result, LookupOutcome::Source so
 }
 
 std::optional<LookupOutcome> MeteredLookup::fromStore(const QString& number, AnswerReader& reader,
-                                                      const Warn& warn)
+                                                      const Warn& tellUser)
 {
     if (options_.refresh)
         return std::nullopt;
-    return stored(number, reader, warn, options_.maxAge);
+    return stored(number, reader, tellUser, options_.maxAge);
 }
 
 std::optional<LookupOutcome> MeteredLookup::keptAnswer(const QString& number, AnswerReader& reader,
-                                                       const Warn& warn)
+                                                       const Warn& tellUser)
 {
-    return stored(number, reader, warn, std::chrono::milliseconds::max());
+    return stored(number, reader, tellUser, std::chrono::milliseconds::max());
 }
 
 std::optional<LookupOutcome> MeteredLookup::stored(const QString& number, AnswerReader& reader,
-                                                   const Warn& warn,
+                                                   const Warn& tellUser,
                                                    std::chrono::milliseconds maxAge)
 {
     if (!store_)
@@ -238,7 +238,7 @@ std::optional<LookupOutcome> MeteredLookup::stored(const QString& number, Answer
     try {
         kept = store_->answer(service_, number);
     } catch (const StoreError& error) {
-        storeFailed(error, warn);
+        storeFailed(error, tellUser);
     }
     if (!kept || kept->fetched.msecsTo(QDateTime::currentDateTimeUtc()) >= maxAge.count())
         return std::nullopt;
@@ -256,7 +256,7 @@ std::optional<LookupOutcome> MeteredLookup::stored(const QString& number, Answer
 }
 
 std::variant<std::optional<qint64>, LookupOutcome>
-MeteredLookup::reserveRequest(const Wait& wait, const Warn& warn)
+MeteredLookup::reserveRequest(const Wait& waitTill, const Warn& tellUser)
 {
     for (;;) {
         QDateTime until;
@@ -294,10 +294,10 @@ MeteredLookup::reserveRequest(const Wait& wait, const Warn& warn)
             }
         }
         if (unwritableLedger) {
-            storeFailed(*unwritableLedger, warn);
+            storeFailed(*unwritableLedger, tellUser);
             return std::nullopt;
         }
-        if (!wait(until))
+        if (!waitTill(until))
             return failed(QStringLiteral("cancelled"));
     }
 }
@@ -314,7 +314,7 @@ QDateTime MeteredLookup::askAgainAt()
     return stopped_ ? stopped_->nextAllowed : QDateTime();
 }
 
-void MeteredLookup::requestEnded(std::optional<qint64> entry, const Warn& warn)
+void MeteredLookup::requestEnded(std::optional<qint64> entry, const Warn& tellUser)
 {
     if (!entry)
         return;
@@ -322,7 +322,7 @@ void MeteredLookup::requestEnded(std::optional<qint64> entry, const Warn& warn)
         // Unmarked, the entry counts as under way a little longer: never too few.
         store_->requestEnded(*entry, QDateTime::currentDateTimeUtc());
     } catch (const StoreError& error) {
-        storeFailed(error, warn);
+        storeFailed(error, tellUser);
     }
 }
 
@@ -346,20 +346,20 @@ bool MeteredLookup::countRefusal(const QString& message,
     return stopped_.has_value();
 }
 
-void MeteredLookup::largeAnswerNotKept(qsizetype size, const Warn& warn)
+void MeteredLookup::largeAnswerNotKept(qsizetype size, const Warn& tellUser)
 {
     {
         const std::lock_guard lock(mutex_);
         if (std::exchange(largeAnswerWarned_, true))
             return;
     }
-    warn(QStringLiteral("an answer of %1 bytes is used but not kept; answers over %2 bytes "
+    tellUser(QStringLiteral("an answer of %1 bytes is used but not kept; answers over %2 bytes "
                         "are not kept in the store")
              .arg(size)
              .arg(LargestKeptAnswer));
 }
 
-void MeteredLookup::storeFailed(const StoreError& error, const Warn& warn)
+void MeteredLookup::storeFailed(const StoreError& error, const Warn& tellUser)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -367,5 +367,5 @@ void MeteredLookup::storeFailed(const StoreError& error, const Warn& warn)
             return;
         storeWarned_ = true;
     }
-    warn(QStringLiteral("%1; the answers are not kept").arg(QString::fromUtf8(error.what())));
+    tellUser(QStringLiteral("%1; the answers are not kept").arg(QString::fromUtf8(error.what())));
 }

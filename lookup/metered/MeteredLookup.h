@@ -48,16 +48,16 @@ public:
                   const QString& unavailable = {});
 
     // Throws nothing: every failure is a Failed outcome.
-    LookupOutcome lookUp(const QString& number, OnlineLookup& client, const Wait& wait,
-                         const Warn& warn);
+    LookupOutcome lookUp(const QString& number, OnlineLookup& client, const Wait& waitTill,
+                         const Warn& tellUser);
 
     // The outcome of a usable stored answer for `number`; nothing without one. Thread-safe
     // with a reader of the calling thread.
     std::optional<LookupOutcome> fromStore(const QString& number, AnswerReader& reader,
-                                           const Warn& warn);
+                                           const Warn& tellUser);
     // The outcome of the stored answer for `number` of any age; nothing without one.
     std::optional<LookupOutcome> keptAnswer(const QString& number, AnswerReader& reader,
-                                            const Warn& warn);
+                                            const Warn& tellUser);
 
     // Why no more requests are sent, the failure of every number not asked; empty while
     // they are.
@@ -69,9 +69,9 @@ public:
 private:
     // Writes the request in the ledger, waiting for the quota; its entry (none without a
     // store or when it cannot be written and there is no quota), or the failure.
-    std::variant<std::optional<qint64>, LookupOutcome> reserveRequest(const Wait& wait,
-                                                                       const Warn& warn);
-    void requestEnded(std::optional<qint64> entry, const Warn& warn);
+    std::variant<std::optional<qint64>, LookupOutcome> reserveRequest(const Wait& waitTill,
+                                                                       const Warn& tellUser);
+    void requestEnded(std::optional<qint64> entry, const Warn& tellUser);
     // After a 429 or 503: the failure, or nothing when the number is to be asked again once
     // the wait that the service asked for is over.
     std::optional<LookupOutcome> afterRefusal(AnswerReader& reader, const ServiceAnswer& answer,
@@ -79,9 +79,9 @@ private:
     // The outcome of any other answer, kept in the store when it yields records or says
     // that the number has none.
     LookupOutcome outcomeOf(const QString& number, AnswerReader& reader, ServiceAnswer answer,
-                            const QDateTime& fetched, const Warn& warn);
+                            const QDateTime& fetched, const Warn& tellUser);
     std::optional<LookupOutcome> stored(const QString& number, AnswerReader& reader,
-                                        const Warn& warn, std::chrono::milliseconds maxAge);
+                                        const Warn& tellUser, std::chrono::milliseconds maxAge);
     // The forms of the whole records that the options keep.
     RecordForms recordForms() const;
     LookupOutcome found(LookupResult result, LookupOutcome::Source source,
@@ -90,8 +90,8 @@ private:
     // a row, stops the asking. True once stopped.
     bool countRefusal(const QString& message, const std::optional<QString>& serviceMessage);
     void resetRefusals();
-    void storeFailed(const StoreError& error, const Warn& warn);
-    void largeAnswerNotKept(qsizetype size, const Warn& warn);
+    void storeFailed(const StoreError& error, const Warn& tellUser);
+    void largeAnswerNotKept(qsizetype size, const Warn& tellUser);
 
     AnswerStore* const store_;
     const QString service_;

@@ -10,12 +10,14 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -66,6 +68,39 @@ void removeStoreFiles(const QString& path)
     for (const QLatin1StringView companion : CompanionSuffixes)
         ::unlink(QFile::encodeName(path + companion).constData());
 }
+
+// An exclusive lock on the store's folder while this run sets the store up, so that runs
+// that start at once take turns: one makes the schema while the others wait, and a file that
+// one failed to set up and removes is not opened meanwhile by another.
+class SetUpLock {
+public:
+    explicit SetUpLock(const QString& folder)
+        : folder_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (folder_ < 0) {
+            throw StoreError(StoreError::Kind::Unwritable,
+                             QStringLiteral("cannot open the folder %1").arg(folder));
+        }
+        for (auto waited = 0ms; ::flock(folder_, LOCK_EX | LOCK_NB) != 0; waited += LockPoll) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= SetUpWait) {
+                ::close(folder_);
+                throw StoreError(StoreError::Kind::Unwritable,
+                                 QStringLiteral("another run kept the folder %1 locked while it "
+                                                "set the store up")
+                                     .arg(folder));
+            }
+            std::this_thread::sleep_for(LockPoll);
+        }
+    }
+    ~SetUpLock() { ::close(folder_); }
+    SetUpLock(const SetUpLock&) = delete;
+    SetUpLock& operator=(const SetUpLock&) = delete;
+
+private:
+    static constexpr auto LockPoll = 10ms;
+    static constexpr std::chrono::milliseconds SetUpWait{BusyTimeoutMs};
+    int folder_;
+};
 
 QString moveAsideAdvice(const QString& path)
 {
@@ -348,6 +383,7 @@ SqliteAnswerStore::SqliteAnswerStore(const QString& path) : path_(path)
                          QStringLiteral("cannot make the folder %1 private to you: %2")
                              .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
     }
+    const SetUpLock setUpLock(folder);
     for (const QLatin1StringView companion : CompanionSuffixes)
         makePrivateFile(path + companion, false);
     const bool made = makePrivateFile(path, true);
