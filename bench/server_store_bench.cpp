@@ -72,8 +72,8 @@ double lookupSeconds(const QString& program, const QString& list)
         lookup.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer timer;
         timer.start();
-        lookup.start(program, {QStringLiteral("lookup"), QStringLiteral("--jobs"),
-                               QStringLiteral("4")});
+        lookup.start(program,
+                     {QStringLiteral("lookup"), QStringLiteral("--jobs"), QStringLiteral("4")});
         if (!lookup.waitForFinished(600'000) || lookup.exitCode() != 0) {
             std::fprintf(stderr, "lookup failed: %s\n", lookup.readAllStandardError().constData());
             std::exit(1);
@@ -114,7 +114,8 @@ RoundTrips reservationRoundTrips(AnswerStore& store, const QString& service)
 
 int main(int argc, char* argv[])
 {
-    const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(NIFCHECK_CLI);
+    const QString program =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(NIFCHECK_CLI);
     QTemporaryDir scratch;
     qputenv("XDG_STATE_HOME", QFile::encodeName(scratch.filePath("state")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath("config")));
@@ -148,8 +149,8 @@ int main(int argc, char* argv[])
     std::printf("lookup --jobs 4, %d numbers from the store:\n"
                 "  local file             %8.0f numbers/s (%.3f s)\n"
                 "  server, Unix socket    %8.0f numbers/s (%.3f s)\n",
-                StoredCount, StoredCount / localSeconds, localSeconds,
-                StoredCount / serverSeconds, serverSeconds);
+                StoredCount, StoredCount / localSeconds, localSeconds, StoredCount / serverSeconds,
+                serverSeconds);
 
     SqliteAnswerStore local(localFile);
     const RoundTrips localTrips = reservationRoundTrips(local, service);

@@ -1,10 +1,10 @@
 #pragma once
 // A scratch configuration folder for the programs that a test starts: while this lives,
 // XDG_CONFIG_HOME and HOME name it (it does not exist yet), XDG_CONFIG_DIRS a scratch folder
-// for the office-wide settings, XDG_STATE_HOME a scratch state folder beside it, the lookup settings and proxies of the environment are cleared, and the
-// session bus is one that does not exist, so that no desktop keyring takes the access key.
-// Children started meanwhile inherit that; the
-// variables are put back as they were at the end.
+// for the office-wide settings, XDG_STATE_HOME a scratch state folder beside it, the lookup
+// settings and proxies of the environment are cleared, and the session bus is one that does not
+// exist, so that no desktop keyring takes the access key. Children started meanwhile inherit that;
+// the variables are put back as they were at the end.
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -56,7 +56,10 @@ public:
     // The settings file of nifcheck in it.
     QString settingsFile() const { return path() + QStringLiteral("/nifcheck/nifcheck.conf"); }
     // The office-wide settings file beneath it (it does not exist yet).
-    QString officeSettingsFile() const { return officePath() + QStringLiteral("/nifcheck/nifcheck.conf"); }
+    QString officeSettingsFile() const
+    {
+        return officePath() + QStringLiteral("/nifcheck/nifcheck.conf");
+    }
 
 private:
     QTemporaryDir scratch_;

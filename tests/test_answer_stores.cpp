@@ -18,8 +18,7 @@ using namespace std::chrono_literals;
 const QString Service = QStringLiteral("http://lookup.example");
 const QString Key = QStringLiteral("ab").repeated(32);
 const QDateTime T0 = QDateTime::fromString(QStringLiteral("2026-01-01T00:00:00Z"), Qt::ISODate);
-const QDateTime Latest =
-    QDateTime::fromString(QStringLiteral("9999-12-31T23:59:59Z"), Qt::ISODate);
+const QDateTime Latest = QDateTime::fromString(QStringLiteral("9999-12-31T23:59:59Z"), Qt::ISODate);
 
 QDateTime at(std::chrono::milliseconds offset)
 {
@@ -101,7 +100,8 @@ TEST_P(AnswerStoreTest, ReservationsKeepTheLimitByTheEndsOfTheExchanges)
     EXPECT_FALSE(third.entry);
     EXPECT_EQ(third.nextAllowed, at(12s)) << "both under way count as made now";
     // Another key or service has a ledger of its own.
-    EXPECT_TRUE(store().reserveRequest(Service, QString(Key).replace('a', 'c'), limits, at(2s)).entry);
+    EXPECT_TRUE(
+        store().reserveRequest(Service, QString(Key).replace('a', 'c'), limits, at(2s)).entry);
     EXPECT_TRUE(store().reserveRequest(Service + ":8080", Key, limits, at(2s)).entry);
 
     store().requestEnded(*first.entry, at(3s));
@@ -119,9 +119,11 @@ TEST_P(AnswerStoreTest, WrongClocksAndFarTimesAreHeldInBounds)
     EXPECT_EQ(store().reserveRequest(Service, Key, oneAMinute, at(0s)).nextAllowed, at(1min));
 
     // Periods and times beyond the year 9999 end there.
-    const QList<RequestLimit> forAges = {{1, std::chrono::milliseconds(1'000'000'000) * 30 * 24 * 3600}};
+    const QList<RequestLimit> forAges = {
+        {1, std::chrono::milliseconds(1'000'000'000) * 30 * 24 * 3600}};
     EXPECT_EQ(store().nextAllowed(Service, Key, forAges, at(0s)), Latest);
-    const LedgerReservation far = store().reserveRequest(Service + "/far", Key, oneAMinute, Latest.addYears(5));
+    const LedgerReservation far =
+        store().reserveRequest(Service + "/far", Key, oneAMinute, Latest.addYears(5));
     ASSERT_TRUE(far.entry);
     EXPECT_EQ(store().nextAllowed(Service + "/far", Key, oneAMinute, Latest), Latest);
 }
@@ -168,7 +170,9 @@ TEST_P(AnswerStoreTest, KeepNewerAndAddToLedgerCountNothingTwice)
     };
     EXPECT_EQ(store().keepNewer(answers), 1);
     EXPECT_EQ(store().answer(Service, "123456789")->body, "kept");
-    EXPECT_EQ(store().keepNewer({{Service, "123456789", StoredAnswer{at(11s), "text/plain", "newer"}}}), 1);
+    EXPECT_EQ(
+        store().keepNewer({{Service, "123456789", StoredAnswer{at(11s), "text/plain", "newer"}}}),
+        1);
     EXPECT_EQ(store().answer(Service, "123456789")->body, "newer");
 
     const QList<LedgerEntry> entries = {LedgerEntry{Service, Key, at(1s)},

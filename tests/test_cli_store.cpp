@@ -297,10 +297,10 @@ TEST_F(CliStoreTest, OfficeWideSettingsLieBeneathTheUsersOwn)
 
     const CliOutcome officeQuota = lookupWithoutWaiting({Numbers[0], Numbers[1]});
     EXPECT_EQ(officeQuota.status, SomeFailed);
-    EXPECT_TRUE(std::regex_match(
-        officeQuota.out,
-        std::regex(titleLine(Numbers[0]) + Numbers[1] +
-                   "\tfailed\tquota reached; next request allowed at " + TimeText + "\n")))
+    EXPECT_TRUE(std::regex_match(officeQuota.out,
+                                 std::regex(titleLine(Numbers[0]) + Numbers[1] +
+                                            "\tfailed\tquota reached; next request allowed at " +
+                                            TimeText + "\n")))
         << officeQuota.out;
 
     ASSERT_EQ(runCli(CliRun{.arguments = {"config", "--quota", "5/min"}}).status, AllFound);

@@ -413,12 +413,12 @@ TEST_F(MeteredWindowTest, WindowAndAListAtAnotherDeskShareTheOfficesServer)
     }
     const std::string home = QFile::encodeName(otherDesk.path()).toStdString();
     const auto atOtherDesk = [&](std::vector<std::string> arguments) {
-        return runCli(CliRun{.arguments = std::move(arguments),
-                             .environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                             "XDG_STATE_HOME=" + home + "/state",
-                                             "NIFCHECK_LOOKUP_HOST=127.0.0.1:" +
-                                                 std::to_string(server.port()),
-                                             "NIFCHECK_ACCESS_KEY=" + AccessKey.toStdString()}});
+        return runCli(CliRun{
+            .arguments = std::move(arguments),
+            .environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                            "XDG_STATE_HOME=" + home + "/state",
+                            "NIFCHECK_LOOKUP_HOST=127.0.0.1:" + std::to_string(server.port()),
+                            "NIFCHECK_ACCESS_KEY=" + AccessKey.toStdString()}});
     };
     const CliOutcome kept = atOtherDesk({"lookup", "--offline", "123456789"});
     EXPECT_EQ(kept.status, 0) << kept.err;

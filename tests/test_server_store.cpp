@@ -36,12 +36,12 @@ QHash<QByteArray, Route> titleRoutes(std::chrono::milliseconds delay = 0ms)
 {
     QHash<QByteArray, Route> routes;
     for (const std::string& number : Numbers) {
-        routes.insert(QByteArray::fromStdString(number),
-                      Route{JsonAnswer(QByteArray::fromStdString(
-                                           R"({"records":{"a":{"title":"Title )" + number +
-                                           R"("}}})"))
-                                .bytes,
-                            delay});
+        routes.insert(
+            QByteArray::fromStdString(number),
+            Route{JsonAnswer(QByteArray::fromStdString(R"({"records":{"a":{"title":"Title )" +
+                                                       number + R"("}}})"))
+                      .bytes,
+                  delay});
     }
     return routes;
 }
@@ -59,7 +59,8 @@ std::string titleLines(const std::vector<std::string>& numbers)
     return lines;
 }
 
-std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& rest)
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& rest)
 {
     first.insert(first.end(), rest.begin(), rest.end());
     return first;
@@ -74,10 +75,8 @@ public:
     {
         const std::string home = QFile::encodeName(scratch_.path()).toStdString();
         options.arguments = std::move(arguments);
-        options.environment = {"HOME=" + home,
-                               "XDG_CONFIG_HOME=" + home + "/config",
-                               "XDG_STATE_HOME=" + home + "/state",
-                               "NIFCHECK_LOOKUP_HOST=" + host_,
+        options.environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                               "XDG_STATE_HOME=" + home + "/state", "NIFCHECK_LOOKUP_HOST=" + host_,
                                "NIFCHECK_ACCESS_KEY=" + Key};
         const CliOutcome outcome = runCli(options);
         EXPECT_EQ(outcome.out.find(Key), std::string::npos);
@@ -152,12 +151,15 @@ TEST_F(ServerStoreTest, TwoDesksShareAnswersAndHoldOneQuotaAtOnce)
     EXPECT_NE(stats.out.find("\tday 8\t"), std::string::npos) << stats.out;
     EXPECT_EQ(stats.out.find("size\t"), std::string::npos) << stats.out;
     // Nothing of the key but its hash is on the server.
-    EXPECT_EQ(cluster.sql("SELECT count(*) FROM nifcheck_requests WHERE key_sha256 = "
-                          "encode(sha256('" + QString::fromStdString(Key) + "'), 'hex')")
+    EXPECT_EQ(cluster
+                  .sql("SELECT count(*) FROM nifcheck_requests WHERE key_sha256 = "
+                       "encode(sha256('" +
+                       QString::fromStdString(Key) + "'), 'hex')")
                   .trimmed(),
               "8");
-    EXPECT_EQ(cluster.sql("SELECT count(*) FROM nifcheck_answers WHERE position('" +
-                          QString::fromStdString(Key) + "' IN service) > 0")
+    EXPECT_EQ(cluster
+                  .sql("SELECT count(*) FROM nifcheck_answers WHERE position('" +
+                       QString::fromStdString(Key) + "' IN service) > 0")
                   .trimmed(),
               "0");
 }
@@ -216,8 +218,7 @@ TEST_F(ServerStoreTest, PasswordInTheAddressIsRefusedWhereverItComesFrom)
     const Desk desk(service);
     const std::string socket = cluster.socketFolder().toStdString();
     const std::vector<std::string> addresses = {
-        "postgresql://desk:s3cr3t@/nifcheck?host=" + socket,
-        "postgres://desk:@localhost/nifcheck",
+        "postgresql://desk:s3cr3t@/nifcheck?host=" + socket, "postgres://desk:@localhost/nifcheck",
         "postgresql:///nifcheck?host=" + socket + "&password=s3cr3t",
         "postgresql:///nifcheck?sslmode=require&%70assword=s3cr3t"};
     for (const std::string& address : addresses) {
@@ -241,7 +242,8 @@ TEST_F(ServerStoreTest, PasswordInTheAddressIsRefusedWhereverItComesFrom)
             EXPECT_EQ((use.out + use.err).find("s3cr3t"), std::string::npos);
         }
         QFile::remove(desk.settingsFile());
-        EXPECT_EQ((config.out + config.err + copy.out + copy.err).find("s3cr3t"), std::string::npos);
+        EXPECT_EQ((config.out + config.err + copy.out + copy.err).find("s3cr3t"),
+                  std::string::npos);
     }
     EXPECT_EQ(service.requestTimes().size(), 0);
 
@@ -255,7 +257,8 @@ TEST_F(ServerStoreTest, PasswordInTheAddressIsRefusedWhereverItComesFrom)
     EXPECT_NE(desk.run({"store", "stats"}).out.find("store\t" + uri() + "\n"), std::string::npos);
     ASSERT_EQ(desk.run({"config", "--store", ""}).status, AllFound);
     const CliOutcome local = desk.run({"store", "stats"});
-    EXPECT_TRUE(std::regex_search(local.out, std::regex("^store\t/[^\n]+/lookups\\.sqlite3\nsize\t")))
+    EXPECT_TRUE(
+        std::regex_search(local.out, std::regex("^store\t/[^\n]+/lookups\\.sqlite3\nsize\t")))
         << local.out;
 }
 
@@ -280,8 +283,10 @@ TEST_F(ServerStoreTest, NewerSchemaAndForeignTablesAreLeftAlone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tables);
         cluster.sql("DROP TABLE IF EXISTS nifcheck_schema, nifcheck_answers, nifcheck_requests");
-        cluster.sql(QString::fromLatin1(c.tables) + "; GRANT ALL ON ALL TABLES IN SCHEMA public TO desk");
-        for (const CliOutcome& use : {desk.lookup({Numbers[0]}), desk.run({"store", "clear", "--ledger"})}) {
+        cluster.sql(QString::fromLatin1(c.tables) +
+                    "; GRANT ALL ON ALL TABLES IN SCHEMA public TO desk");
+        for (const CliOutcome& use :
+             {desk.lookup({Numbers[0]}), desk.run({"store", "clear", "--ledger"})}) {
             EXPECT_EQ(use.status, Failure);
             EXPECT_NE(use.err.find(c.message), std::string::npos) << use.err;
         }
@@ -298,7 +303,8 @@ TEST_F(ServerStoreTest, CopyTwiceDoublesNothingAndTheNewerAnswerStays)
     const std::vector<std::string> three(Numbers.begin(), Numbers.begin() + 3);
     const CliOutcome nothing = desk.run({"store", "copy", "--to", uri()});
     EXPECT_EQ(nothing.status, AllFound);
-    EXPECT_TRUE(nothing.out.starts_with("Nothing copied: there is no local store at ")) << nothing.out;
+    EXPECT_TRUE(nothing.out.starts_with("Nothing copied: there is no local store at "))
+        << nothing.out;
 
     // The desk's own file first: three answers, three requests in its ledger. Then the
     // office's server, which asks for the first number anew: its answer there is newer.

@@ -6,8 +6,8 @@
 #include "InputFile.h"
 #include "IoError.h"
 #include "LineChecker.h"
-#include "ListOptions.h"
 #include "LineReader.h"
+#include "ListOptions.h"
 #include "OutputBuffer.h"
 
 #include <QCommandLineParser>

@@ -179,7 +179,8 @@ int runConfig(const SubcommandArguments& arguments)
         if (accessKey)
             accessKey = KeptAccessKey(*accessKey);
         if (!accessKey)
-            return fail(QStringLiteral("the access key must be 32 hexadecimal characters (0-9, a-f)"));
+            return fail(
+                QStringLiteral("the access key must be 32 hexadecimal characters (0-9, a-f)"));
     }
     SavedSettings saved;
     try {

@@ -191,8 +191,7 @@ bool LookupBatch::waitUntil(const QDateTime& until)
         const auto left = std::chrono::milliseconds(QDateTime::currentDateTimeUtc().msecsTo(until));
         if (closing_ || left <= 0ms)
             break;
-        progress_.showWait(done_, failed_, total_,
-                           std::chrono::ceil<std::chrono::seconds>(left));
+        progress_.showWait(done_, failed_, total_, std::chrono::ceil<std::chrono::seconds>(left));
         changed_.wait_for(lock, std::min<std::chrono::milliseconds>(left, 1s),
                           [this] { return closing_; });
     }

@@ -57,8 +57,8 @@ public:
     static constexpr qsizetype MaxReadingBytes = 192 * 1024 * 1024;
 
     // Throws ERESTException when the HTTP layer cannot be set up.
-    LookupBatch(const Settings& settings, MeteredLookup& metered, int jobs,
-                LineFormatter formatter, OutputBuffer& output, ProgressLine& progress);
+    LookupBatch(const Settings& settings, MeteredLookup& metered, int jobs, LineFormatter formatter,
+                OutputBuffer& output, ProgressLine& progress);
     // Lookups under way are waited for; those not started are dropped.
     ~LookupBatch();
     LookupBatch(const LookupBatch&) = delete;

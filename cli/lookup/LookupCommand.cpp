@@ -141,8 +141,7 @@ QString summaryOf(const LookupBatch::Counts& counts, MeteredLookup& metered)
                 .arg(notAsked);
     const QDateTime askAgainAt = metered.askAgainAt();
     if (notAsked > 0 && askAgainAt.isValid()) {
-        text += QStringLiteral("; run again after %1 for the rest")
-                    .arg(UtcTimeText(askAgainAt));
+        text += QStringLiteral("; run again after %1 for the rest").arg(UtcTimeText(askAgainAt));
     }
     return text;
 }
@@ -186,30 +185,32 @@ const LookupService* loadService(QString& failure)
 int runLookup(const SubcommandArguments& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Looks up Portuguese taxpayer numbers (NIF) online, with the lookup host and access\n"
-        "key of the nifcheck window: those given as arguments, else one per line from\n"
-        "standard input or --file. Prints one line per number, in input order:\n"
-        "  NIF<TAB>ok<TAB>title<TAB>address<TAB>city<TAB>email<TAB>phone<TAB>website\n"
-        "  NIF<TAB>invalid\n"
-        "  NIF<TAB>failed<TAB>message\n"
-        "with backslash, TAB, LF and CR written \\\\, \\t, \\n and \\r, other control\n"
-        "characters \\xHH (\\u00HH in JSON); each --field adds a column to the ok lines.\n"
-        "A number given more than once is looked up once.\n"
-        "With --csv it reads a CSV table instead and prints each row as read with the\n"
-        "cells nif_status (ok, invalid or failed), nif_title, nif_address, nif_city,\n"
-        "nif_email, nif_phone, nif_website, nif_error and nif_PATH for each --field added;\n"
-        "an added cell that would begin with =, +, -, @, TAB or CR gets a ' in front, so\n"
-        "that a spreadsheet takes it for text, not a formula.\n"
-        "Every answer is kept in %1\n"
-        "(or on the PostgreSQL server that the setting Store names);\n"
-        "a kept answer younger than --max-age is used without a request. With a quota\n"
-        "(--quota, or 'nifcheck-cli config --quota'), no request is sent beyond it: the\n"
-        "command waits up to --max-wait for the next allowed request, else stops asking\n"
-        "and the numbers not answered fail; run it again later for the rest.\n"
-        "DURATION is a whole number and a unit: s, min, h or d (30s, 10min, 12h, 30d), or 0.\n"
-        "Exit status: 0 when all were found, 1 when one is invalid, 3 when a lookup failed,\n"
-        "2 on an error.").arg(answerStorePath()));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Looks up Portuguese taxpayer numbers (NIF) online, with the lookup host and access\n"
+            "key of the nifcheck window: those given as arguments, else one per line from\n"
+            "standard input or --file. Prints one line per number, in input order:\n"
+            "  NIF<TAB>ok<TAB>title<TAB>address<TAB>city<TAB>email<TAB>phone<TAB>website\n"
+            "  NIF<TAB>invalid\n"
+            "  NIF<TAB>failed<TAB>message\n"
+            "with backslash, TAB, LF and CR written \\\\, \\t, \\n and \\r, other control\n"
+            "characters \\xHH (\\u00HH in JSON); each --field adds a column to the ok lines.\n"
+            "A number given more than once is looked up once.\n"
+            "With --csv it reads a CSV table instead and prints each row as read with the\n"
+            "cells nif_status (ok, invalid or failed), nif_title, nif_address, nif_city,\n"
+            "nif_email, nif_phone, nif_website, nif_error and nif_PATH for each --field added;\n"
+            "an added cell that would begin with =, +, -, @, TAB or CR gets a ' in front, so\n"
+            "that a spreadsheet takes it for text, not a formula.\n"
+            "Every answer is kept in %1\n"
+            "(or on the PostgreSQL server that the setting Store names);\n"
+            "a kept answer younger than --max-age is used without a request. With a quota\n"
+            "(--quota, or 'nifcheck-cli config --quota'), no request is sent beyond it: the\n"
+            "command waits up to --max-wait for the next allowed request, else stops asking\n"
+            "and the numbers not answered fail; run it again later for the rest.\n"
+            "DURATION is a whole number and a unit: s, min, h or d (30s, 10min, 12h, 30d), or 0.\n"
+            "Exit status: 0 when all were found, 1 when one is invalid, 3 when a lookup failed,\n"
+            "2 on an error.")
+            .arg(answerStorePath()));
     const QCommandLineOption help = helpOption();
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
@@ -325,7 +326,7 @@ int runLookup(const SubcommandArguments& arguments)
         const std::optional<QList<RequestLimit>> quota = parseQuota(quotaText);
         if (!quota) {
             return fail(notAQuota(parser.isSet(quotaOption) ? QStringLiteral("--quota")
-                                                          : QStringLiteral("the setting Quota"),
+                                                            : QStringLiteral("the setting Quota"),
                                   quotaText));
         }
         options.quota = *quota;
@@ -368,8 +369,8 @@ int runLookup(const SubcommandArguments& arguments)
         const std::unique_ptr<AnswerStore> store =
             service ? openStore(*service, storeFailure, unavailable) : nullptr;
         ProgressLine progress; // erased before any message below
-        MeteredLookup metered(store.get(), settings, options, !storeFailure.isEmpty(),
-                              storeFailure, unavailable.isEmpty() ? keyFault : unavailable);
+        MeteredLookup metered(store.get(), settings, options, !storeFailure.isEmpty(), storeFailure,
+                              unavailable.isEmpty() ? keyFault : unavailable);
         LookupBatch batch(settings, metered, *jobs,
                           table ? table->formatter()
                                 : formatterOf(parser.isSet(jsonOption), *fields),

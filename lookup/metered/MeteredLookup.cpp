@@ -98,8 +98,8 @@ MeteredLookup::MeteredLookup(AnswerStore* store, const Settings& settings, Looku
         stopped_ = noLedger(StoreError(StoreError::Kind::Unwritable, storeFailure));
 }
 
-LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client, const Wait& waitTill,
-                                    const Warn& tellUser)
+LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client,
+                                    const Wait& waitTill, const Warn& tellUser)
 {
     // Another run may have kept the answer since the number was queued.
     if (std::optional<LookupOutcome> kept = fromStore(number, client.reader(), tellUser))
@@ -354,9 +354,9 @@ void MeteredLookup::largeAnswerNotKept(qsizetype size, const Warn& tellUser)
             return;
     }
     tellUser(QStringLiteral("an answer of %1 bytes is used but not kept; answers over %2 bytes "
-                        "are not kept in the store")
-             .arg(size)
-             .arg(LargestKeptAnswer));
+                            "are not kept in the store")
+                 .arg(size)
+                 .arg(LargestKeptAnswer));
 }
 
 void MeteredLookup::storeFailed(const StoreError& error, const Warn& tellUser)

@@ -70,7 +70,7 @@ private:
     // Writes the request in the ledger, waiting for the quota; its entry (none without a
     // store or when it cannot be written and there is no quota), or the failure.
     std::variant<std::optional<qint64>, LookupOutcome> reserveRequest(const Wait& waitTill,
-                                                                       const Warn& tellUser);
+                                                                      const Warn& tellUser);
     void requestEnded(std::optional<qint64> entry, const Warn& tellUser);
     // After a 429 or 503: the failure, or nothing when the number is to be asked again once
     // the wait that the service asked for is over.

@@ -20,6 +20,7 @@ QString answerStoreLocation()
     if (setting.isEmpty())
         return answerStorePath();
     if (const std::optional<QString> fault = storeLocationFault(setting))
-        throw StoreError(StoreError::Kind::Unusable, QStringLiteral("the setting Store: %1").arg(*fault));
+        throw StoreError(StoreError::Kind::Unusable,
+                         QStringLiteral("the setting Store: %1").arg(*fault));
     return setting;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A failure of the answer store, with a message that names the file or the server and
-// never holds the access key or a password. The kind tells the caller whether the store can be worked without.
+// never holds the access key or a password. The kind tells the caller whether the store can be
+// worked without.
 
 #include <QString>
 #include <stdexcept>
@@ -8,8 +9,8 @@
 class StoreError : public std::runtime_error {
 public:
     enum class Kind {
-        Unusable,   // cannot be opened, is not a database, or has a newer schema: left as is
-        Unwritable, // its folder cannot be made, or a write failed (a full disk)
+        Unusable,    // cannot be opened, is not a database, or has a newer schema: left as is
+        Unwritable,  // its folder cannot be made, or a write failed (a full disk)
         Unreachable, // its server cannot be reached, or refuses the connection
     };
 

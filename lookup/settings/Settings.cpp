@@ -37,7 +37,7 @@ Settings ReadSettings()
     return Settings{
         .LookupHost = fromEnvironmentOr("NIFCHECK_LOOKUP_HOST",
                                         readLayeredSetting(QStringLiteral("LookupHost"))),
-        .AccessKey = fromEnvironmentOr("NIFCHECK_ACCESS_KEY",
-                                       userFile.value(QStringLiteral("AccessKey"))),
+        .AccessKey =
+            fromEnvironmentOr("NIFCHECK_ACCESS_KEY", userFile.value(QStringLiteral("AccessKey"))),
     };
 }

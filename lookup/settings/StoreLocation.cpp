@@ -25,15 +25,17 @@ bool holdsPassword(QStringView location)
             authorityEnd = std::min(authorityEnd, at);
     }
     const QStringView authority = rest.left(authorityEnd);
-    if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0 && authority.left(at).contains(u':'))
+    if (const qsizetype at = authority.lastIndexOf(u'@');
+        at >= 0 && authority.left(at).contains(u':'))
         return true;
     const qsizetype query = rest.indexOf(u'?');
     if (query < 0)
         return false;
     for (const QStringView parameter : rest.mid(query + 1).split(u'&')) {
-        const QString name = QUrl::fromPercentEncoding(parameter.left(parameter.indexOf(u'=')).toUtf8())
-                                 .trimmed()
-                                 .toLower();
+        const QString name =
+            QUrl::fromPercentEncoding(parameter.left(parameter.indexOf(u'=')).toUtf8())
+                .trimmed()
+                .toLower();
         for (const QLatin1StringView secret : SecretParameters) {
             if (name == secret)
                 return true;

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QList>
 
-
 struct EqualEntries {
     LedgerEntry entry;
     qint64 count = 0;

@@ -41,8 +41,7 @@ inline qint64 shifted(qint64 time, qint64 span)
 }
 
 // How long the ledger keeps an entry under these limits.
-template <typename Limits>
-std::chrono::milliseconds keptFor(const Limits& limits)
+template <typename Limits> std::chrono::milliseconds keptFor(const Limits& limits)
 {
     std::chrono::milliseconds kept = Kept;
     for (const auto& limit : limits)

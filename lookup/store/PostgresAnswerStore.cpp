@@ -188,9 +188,8 @@ public:
         const std::vector<int> lengths = parameters.lengths();
         const std::vector<int> formats = parameters.formats();
         if (parameters.count() == 0) {
-            return checked(PQexecParams(handle_.get(), sql, 0, nullptr, nullptr, nullptr,
-                                        nullptr, 1),
-                           kind);
+            return checked(
+                PQexecParams(handle_.get(), sql, 0, nullptr, nullptr, nullptr, nullptr, 1), kind);
         }
         const QByteArray name = preparedName(sql, parameters, kind);
         return checked(PQexecPrepared(handle_.get(), name.constData(), parameters.count(),
@@ -237,11 +236,10 @@ public:
         Transaction transaction(*this);
         // Desks that start at once make the tables one after another.
         run("SELECT pg_advisory_xact_lock(hashtextextended('nifcheck schema', 0))");
-        const Result found = run(
-            "SELECT (to_regclass('nifcheck_schema') IS NOT NULL)::int::int8, "
-            "(to_regclass('nifcheck_answers') IS NOT NULL OR "
-            "to_regclass('nifcheck_requests') IS NOT NULL)::int::int8",
-            {}, StoreError::Kind::Unusable);
+        const Result found = run("SELECT (to_regclass('nifcheck_schema') IS NOT NULL)::int::int8, "
+                                 "(to_regclass('nifcheck_answers') IS NOT NULL OR "
+                                 "to_regclass('nifcheck_requests') IS NOT NULL)::int::int8",
+                                 {}, StoreError::Kind::Unusable);
         const bool hasSchema = integerAt(found.get(), 0, 0) != 0;
         const bool hasTables = integerAt(found.get(), 0, 1) != 0;
         qint64 version = 0;
@@ -280,19 +278,19 @@ public:
         for (const RequestLimit& limit : limits) {
             // The window is full when it holds `count` requests; the oldest of the latest
             // `count` leaves it one period after it was sent. One under way counts as now.
-            const Result latest = run(
-                "SELECT LEAST(sent, $1) FROM nifcheck_requests WHERE service = $2 AND "
-                "key_sha256 = $3 AND sent > $4 ORDER BY sent DESC LIMIT 1 OFFSET $5",
-                Parameters()
-                    .integer(now)
-                    .text(service)
-                    .text(keyHash)
-                    .integer(shifted(now, -limit.period.count()))
-                    .integer(limit.count - 1),
-                StoreError::Kind::Unusable);
+            const Result latest =
+                run("SELECT LEAST(sent, $1) FROM nifcheck_requests WHERE service = $2 AND "
+                    "key_sha256 = $3 AND sent > $4 ORDER BY sent DESC LIMIT 1 OFFSET $5",
+                    Parameters()
+                        .integer(now)
+                        .text(service)
+                        .text(keyHash)
+                        .integer(shifted(now, -limit.period.count()))
+                        .integer(limit.count - 1),
+                    StoreError::Kind::Unusable);
             if (PQntuples(latest.get()) > 0) {
-                allowed = std::max(allowed,
-                                   shifted(integerAt(latest.get(), 0, 0), limit.period.count()));
+                allowed =
+                    std::max(allowed, shifted(integerAt(latest.get(), 0, 0), limit.period.count()));
             }
         }
         return allowed;
@@ -312,9 +310,9 @@ private:
         values.insert(values.end(), {uriBytes_.constData(), nullptr});
         handle_.reset(PQconnectdbParams(keywords.data(), values.data(), 1));
         if (!handle_)
-            throw StoreError(StoreError::Kind::Unreachable,
-                             QStringLiteral("cannot reach the store server %1: out of memory")
-                                 .arg(uri_));
+            throw StoreError(
+                StoreError::Kind::Unreachable,
+                QStringLiteral("cannot reach the store server %1: out of memory").arg(uri_));
         if (PQstatus(handle_.get()) != CONNECTION_OK)
             throw unreachable(QStringLiteral("cannot reach the store server"));
     }
@@ -326,9 +324,9 @@ private:
         if (const auto found = prepared_.constFind(text); found != prepared_.constEnd())
             return *found;
         const QByteArray name = "nifcheck_" + QByteArray::number(prepared_.size());
-        checked(PQprepare(handle_.get(), name.constData(), sql, parameters.count(),
-                          parameters.types()),
-                kind);
+        checked(
+            PQprepare(handle_.get(), name.constData(), sql, parameters.count(), parameters.types()),
+            kind);
         prepared_.insert(text, name);
         return name;
     }
@@ -341,25 +339,25 @@ private:
             return result;
         if (PQstatus(handle_.get()) != CONNECTION_OK)
             throw unreachable(QStringLiteral("lost the store server"));
-        throw StoreError(kind, QStringLiteral("cannot %1 the store %2: %3")
-                                   .arg(kind == StoreError::Kind::Unwritable
-                                            ? QStringLiteral("write")
-                                            : QStringLiteral("read"),
-                                        uri_, messageOf(PQresultErrorMessage(result.get()))));
+        throw StoreError(kind,
+                         QStringLiteral("cannot %1 the store %2: %3")
+                             .arg(kind == StoreError::Kind::Unwritable ? QStringLiteral("write")
+                                                                       : QStringLiteral("read"),
+                                  uri_, messageOf(PQresultErrorMessage(result.get()))));
     }
 
     StoreError unreachable(const QString& what) const
     {
-        return StoreError(StoreError::Kind::Unreachable,
-                          QStringLiteral("%1 %2: %3")
-                              .arg(what, uri_, messageOf(PQerrorMessage(handle_.get()))));
+        return StoreError(
+            StoreError::Kind::Unreachable,
+            QStringLiteral("%1 %2: %3").arg(what, uri_, messageOf(PQerrorMessage(handle_.get()))));
     }
 
     const QString uri_;
     const QByteArray uriBytes_;
     ConnectionHandle handle_;
     QHash<QByteArray, QByteArray> prepared_; // statement text -> its name on the connection
-    std::optional<StoreError> lastFailure_;   // of the last attempt to open it again
+    std::optional<StoreError> lastFailure_;  // of the last attempt to open it again
     std::chrono::steady_clock::time_point retryAt_;
 };
 
@@ -442,9 +440,9 @@ LedgerReservation PostgresAnswerStore::reserveRequest(const QString& service,
     }
     db.run("DELETE FROM nifcheck_requests WHERE service = $1 AND key_sha256 = $2 AND sent < $3",
            Parameters().text(service).text(keyHash).integer(shifted(at, -keptFor(limits).count())));
-    const Result written = db.run(
-        "INSERT INTO nifcheck_requests (service, key_sha256, sent) VALUES ($1, $2, $3) RETURNING id",
-        Parameters().text(service).text(keyHash).integer(underWayUntil));
+    const Result written = db.run("INSERT INTO nifcheck_requests (service, key_sha256, sent) "
+                                  "VALUES ($1, $2, $3) RETURNING id",
+                                  Parameters().text(service).text(keyHash).integer(underWayUntil));
     const qint64 entry = integerAt(written.get(), 0, 0);
     transaction.commit();
     return LedgerReservation{entry, {}};
@@ -459,8 +457,7 @@ void PostgresAnswerStore::requestEnded(qint64 entry, const QDateTime& at)
 }
 
 QDateTime PostgresAnswerStore::nextAllowed(const QString& service, const QString& keyHash,
-                                           const QList<RequestLimit>& limits,
-                                           const QDateTime& now)
+                                           const QList<RequestLimit>& limits, const QDateTime& now)
 {
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
@@ -473,9 +470,9 @@ StoreStats PostgresAnswerStore::stats(const QDateTime& now)
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
     StoreStats stats;
-    const Result answers = connection_->run(
-        "SELECT count(*), min(fetched), max(fetched) FROM nifcheck_answers", {},
-        StoreError::Kind::Unusable);
+    const Result answers =
+        connection_->run("SELECT count(*), min(fetched), max(fetched) FROM nifcheck_answers", {},
+                         StoreError::Kind::Unusable);
     stats.answers = integerAt(answers.get(), 0, 0);
     if (stats.answers > 0) {
         stats.oldest = timeOf(integerAt(answers.get(), 0, 1));
@@ -494,10 +491,10 @@ StoreStats PostgresAnswerStore::stats(const QDateTime& now)
             .integer(at - std::chrono::milliseconds(30 * 24h).count()),
         StoreError::Kind::Unusable);
     for (int row = 0; row < PQntuples(requests.get()); ++row) {
-        stats.services.append(ServiceRequests{
-            textAt(requests.get(), row, 0), integerAt(requests.get(), row, 1),
-            integerAt(requests.get(), row, 2), integerAt(requests.get(), row, 3),
-            integerAt(requests.get(), row, 4)});
+        stats.services.append(
+            ServiceRequests{textAt(requests.get(), row, 0), integerAt(requests.get(), row, 1),
+                            integerAt(requests.get(), row, 2), integerAt(requests.get(), row, 3),
+                            integerAt(requests.get(), row, 4)});
     }
     return stats;
 }
@@ -541,10 +538,10 @@ void PostgresAnswerStore::eachAnswer(const std::function<void(const KeptAnswer&)
         const Result rows = connection_->run(fetch.constData(), {}, StoreError::Kind::Unusable);
         const int count = PQntuples(rows.get());
         for (int row = 0; row < count; ++row) {
-            visit(KeptAnswer{textAt(rows.get(), row, 0), textAt(rows.get(), row, 1),
-                             StoredAnswer{timeOf(integerAt(rows.get(), row, 2)),
-                                          textAt(rows.get(), row, 3),
-                                          bytesAt(rows.get(), row, 4)}});
+            visit(
+                KeptAnswer{textAt(rows.get(), row, 0), textAt(rows.get(), row, 1),
+                           StoredAnswer{timeOf(integerAt(rows.get(), row, 2)),
+                                        textAt(rows.get(), row, 3), bytesAt(rows.get(), row, 4)}});
         }
         if (count < AnswersAtATime)
             break;
@@ -603,11 +600,11 @@ qint64 PostgresAnswerStore::addToLedger(const QList<LedgerEntry>& entries)
         // A reservation of the same service and key waits meanwhile.
         db.run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))",
                Parameters().text(entry.service + u'\n' + entry.keyHash));
-        const Result present = db.run(
-            "SELECT count(*) FROM nifcheck_requests WHERE service = $1 AND key_sha256 = $2 "
-            "AND sent = $3",
-            Parameters().text(entry.service).text(entry.keyHash).integer(sent),
-            StoreError::Kind::Unusable);
+        const Result present =
+            db.run("SELECT count(*) FROM nifcheck_requests WHERE service = $1 AND key_sha256 = $2 "
+                   "AND sent = $3",
+                   Parameters().text(entry.service).text(entry.keyHash).integer(sent),
+                   StoreError::Kind::Unusable);
         for (qint64 i = integerAt(present.get(), 0, 0); i < group.count; ++i, ++added) {
             db.run("INSERT INTO nifcheck_requests (service, key_sha256, sent) VALUES ($1, $2, $3)",
                    Parameters().text(entry.service).text(entry.keyHash).integer(sent));

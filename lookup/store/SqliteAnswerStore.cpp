@@ -545,11 +545,11 @@ qint64 SqliteAnswerStore::keepNewer(const QList<KeptAnswer>& answers)
 {
     const std::lock_guard lock(mutex_);
     Database::Transaction transaction(*database_);
-    Database::Statement write(
-        *database_, "INSERT INTO answers (service, nif, fetched, content_type, body) "
-                    "VALUES (?, ?, ?, ?, ?) ON CONFLICT (service, nif) DO UPDATE SET "
-                    "fetched = excluded.fetched, content_type = excluded.content_type, "
-                    "body = excluded.body WHERE excluded.fetched > answers.fetched");
+    Database::Statement write(*database_,
+                              "INSERT INTO answers (service, nif, fetched, content_type, body) "
+                              "VALUES (?, ?, ?, ?, ?) ON CONFLICT (service, nif) DO UPDATE SET "
+                              "fetched = excluded.fetched, content_type = excluded.content_type, "
+                              "body = excluded.body WHERE excluded.fetched > answers.fetched");
     qint64 kept = 0;
     for (const KeptAnswer& answer : answers) {
         write.bind(1, answer.service)
@@ -578,7 +578,10 @@ qint64 SqliteAnswerStore::addToLedger(const QList<LedgerEntry>& entries)
         const qint64 present = count.integer(0);
         count.reset();
         for (qint64 i = present; i < group.count; ++i, ++added)
-            database_->writeRequest->bind(1, group.entry.service).bind(2, group.entry.keyHash).bind(3, sent).run();
+            database_->writeRequest->bind(1, group.entry.service)
+                .bind(2, group.entry.keyHash)
+                .bind(3, sent)
+                .run();
     }
     transaction.commit();
     return added;

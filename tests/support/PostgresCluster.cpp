@@ -18,8 +18,8 @@ constexpr const char* Database = "nifcheck";
 // The folder of Debian's PostgreSQL programs, the newest version installed.
 QString programFolder()
 {
-    QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
-                               .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList versions =
+        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCollator numeric;
     numeric.setNumericMode(true);
     std::sort(versions.begin(), versions.end(), numeric);
@@ -56,10 +56,9 @@ QString finished(QProcess& process, const QString& what)
     }
     const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        throw std::runtime_error(
-            (what + QStringLiteral(" failed: ") + output +
-             QString::fromLocal8Bit(process.readAllStandardError()))
-                .toStdString());
+        throw std::runtime_error((what + QStringLiteral(" failed: ") + output +
+                                  QString::fromLocal8Bit(process.readAllStandardError()))
+                                     .toStdString());
     }
     return output;
 }
@@ -71,16 +70,15 @@ PostgresCluster::PostgresCluster()
     if (!scratch_.isValid())
         throw std::runtime_error("cannot make a temporary folder");
     // The server's user reaches the folder; only it writes in the data and socket folders.
-    QFile::setPermissions(scratch_.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                               QFile::ExeOwner | QFile::ExeGroup |
-                                               QFile::ExeOther);
+    QFile::setPermissions(scratch_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ExeGroup | QFile::ExeOther);
     for (const char* folder : {"data", "socket"}) {
         const QString path = scratch_.filePath(QLatin1StringView(folder));
         QDir().mkdir(path);
         if (isRoot()) {
             const passwd* nobody = ::getpwnam("nobody");
-            if (!nobody || ::chown(QFile::encodeName(path).constData(), nobody->pw_uid,
-                                   nobody->pw_gid) != 0)
+            if (!nobody ||
+                ::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
                 throw std::runtime_error("cannot give the cluster's folder to nobody");
         }
     }
@@ -101,8 +99,8 @@ PostgresCluster::~PostgresCluster()
         return;
     try {
         runAsOwner(QStringLiteral("pg_ctl"),
-                   {QStringLiteral("stop"), QStringLiteral("--pgdata=") +
-                                                scratch_.filePath(QStringLiteral("data")),
+                   {QStringLiteral("stop"),
+                    QStringLiteral("--pgdata=") + scratch_.filePath(QStringLiteral("data")),
                     QStringLiteral("--mode=immediate"), QStringLiteral("--wait"),
                     QStringLiteral("--timeout=30")});
     } catch (const std::exception&) {
@@ -157,10 +155,9 @@ QString PostgresCluster::sqlIn(const QString& database, const QString& sql) cons
     psql.start(programFolder() + QStringLiteral("/psql"),
                {QStringLiteral("--host=") + socketFolder(),
                 QStringLiteral("--username=") + QLatin1StringView(Superuser),
-                QStringLiteral("--dbname=") + database,
-                QStringLiteral("--no-psqlrc"), QStringLiteral("--tuples-only"),
-                QStringLiteral("--no-align"), QStringLiteral("--set=ON_ERROR_STOP=1"),
-                QStringLiteral("--command=") + sql});
+                QStringLiteral("--dbname=") + database, QStringLiteral("--no-psqlrc"),
+                QStringLiteral("--tuples-only"), QStringLiteral("--no-align"),
+                QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--command=") + sql});
     return finished(psql, QStringLiteral("psql"));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The user's configuration folder for a test process's own window and dialog: while this
 // lives, XDG_CONFIG_HOME (and XDG_STATE_HOME below it) names a scratch folder, XDG_CONFIG_DIRS
-// one without office-wide settings, and the environment sets no lookup setting. The settings file in it is read and written as QSettings does.
+// one without office-wide settings, and the environment sets no lookup setting. The settings file
+// in it is read and written as QSettings does.
 
 #include <QFile>
 #include <QSettings>
