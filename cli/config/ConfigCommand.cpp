@@ -132,14 +132,13 @@ int runConfig(const SubcommandArguments& arguments)
         !parser.isSet(maxAgeOption) && !parser.isSet(storeOption))
         return fail(QStringLiteral("give --host HOST, --key-stdin, --quota LIST, --max-age "
                                    "DURATION, --store URI or more of them"));
-    if (parser.values(hostOption).size() > 1)
-        return fail(QStringLiteral("--host is given more than once"));
-    if (parser.values(quotaOption).size() > 1)
-        return fail(QStringLiteral("--quota is given more than once"));
-    if (parser.values(maxAgeOption).size() > 1)
-        return fail(QStringLiteral("--max-age is given more than once"));
-    if (parser.values(storeOption).size() > 1)
-        return fail(QStringLiteral("--store is given more than once"));
+    for (const QCommandLineOption* option :
+         {&hostOption, &quotaOption, &maxAgeOption, &storeOption}) {
+        if (parser.values(*option).size() > 1) {
+            return fail(
+                QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
+        }
+    }
 
     std::optional<QString> store;
     if (parser.isSet(storeOption)) {

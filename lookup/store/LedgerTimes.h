@@ -21,9 +21,10 @@ inline constexpr std::chrono::milliseconds UnderWaySpan = 2min;
 // The latest time kept or given out, 9999-12-31T23:59:59Z: later ones are clamped to it.
 inline constexpr qint64 Latest = 253'402'300'799'000;
 
+// `time` in milliseconds since 1970, held within 0 and Latest.
 inline qint64 millisecondsOf(const QDateTime& time)
 {
-    return time.toMSecsSinceEpoch();
+    return std::clamp<qint64>(time.toMSecsSinceEpoch(), 0, Latest);
 }
 
 inline QDateTime timeOf(qint64 milliseconds)

@@ -409,7 +409,7 @@ void PostgresAnswerStore::keep(const QString& service, const QString& number,
                      Parameters()
                          .text(service)
                          .text(number)
-                         .integer(shifted(millisecondsOf(answer.fetched), 0))
+                         .integer(millisecondsOf(answer.fetched))
                          .text(answer.contentType)
                          .bytes(answer.body));
 }
@@ -422,7 +422,7 @@ LedgerReservation PostgresAnswerStore::reserveRequest(const QString& service,
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
     Connection& db = *connection_;
-    const qint64 at = shifted(millisecondsOf(now), 0);
+    const qint64 at = millisecondsOf(now);
     const qint64 underWayUntil = shifted(at, UnderWaySpan.count());
     Connection::Transaction transaction(db);
     // Every desk and process that reserves for this service and key waits here for the
@@ -453,7 +453,7 @@ void PostgresAnswerStore::requestEnded(qint64 entry, const QDateTime& at)
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
     connection_->run("UPDATE nifcheck_requests SET sent = $1 WHERE id = $2",
-                     Parameters().integer(shifted(millisecondsOf(at), 0)).integer(entry));
+                     Parameters().integer(millisecondsOf(at)).integer(entry));
 }
 
 QDateTime PostgresAnswerStore::nextAllowed(const QString& service, const QString& keyHash,
@@ -462,7 +462,7 @@ QDateTime PostgresAnswerStore::nextAllowed(const QString& service, const QString
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
     return timeOf(
-        connection_->nextAllowed(service, keyHash, limits, shifted(millisecondsOf(now), 0)));
+        connection_->nextAllowed(service, keyHash, limits, millisecondsOf(now)));
 }
 
 StoreStats PostgresAnswerStore::stats(const QDateTime& now)
@@ -578,7 +578,7 @@ qint64 PostgresAnswerStore::keepNewer(const QList<KeptAnswer>& answers)
             Parameters()
                 .text(answer.service)
                 .text(answer.number)
-                .integer(shifted(millisecondsOf(answer.answer.fetched), 0))
+                .integer(millisecondsOf(answer.answer.fetched))
                 .text(answer.answer.contentType)
                 .bytes(answer.answer.body));
         kept += changedRows(written.get());
@@ -596,7 +596,7 @@ qint64 PostgresAnswerStore::addToLedger(const QList<LedgerEntry>& entries)
     qint64 added = 0;
     for (const EqualEntries& group : groupEqualEntries(entries)) {
         const LedgerEntry& entry = group.entry;
-        const qint64 sent = shifted(millisecondsOf(entry.sent), 0);
+        const qint64 sent = millisecondsOf(entry.sent);
         // A reservation of the same service and key waits meanwhile.
         db.run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))",
                Parameters().text(entry.service + u'\n' + entry.keyHash));

@@ -431,7 +431,7 @@ LedgerReservation SqliteAnswerStore::reserveRequest(const QString& service, cons
                                                    const QDateTime& now)
 {
     const std::lock_guard lock(mutex_);
-    const qint64 at = shifted(millisecondsOf(now), 0);
+    const qint64 at = millisecondsOf(now);
     Database::Transaction transaction(*database_);
     const qint64 underWayUntil = shifted(at, UnderWaySpan.count());
     database_->bringFutureRequestsToNow->bind(1, at)
@@ -454,14 +454,14 @@ LedgerReservation SqliteAnswerStore::reserveRequest(const QString& service, cons
 void SqliteAnswerStore::requestEnded(qint64 entry, const QDateTime& at)
 {
     const std::lock_guard lock(mutex_);
-    database_->endRequest->bind(1, shifted(millisecondsOf(at), 0)).bind(2, entry).run();
+    database_->endRequest->bind(1, millisecondsOf(at)).bind(2, entry).run();
 }
 
 QDateTime SqliteAnswerStore::nextAllowed(const QString& service, const QString& keyHash,
                                    const QList<RequestLimit>& limits, const QDateTime& now)
 {
     const std::lock_guard lock(mutex_);
-    return timeOf(database_->nextAllowed(service, keyHash, limits, shifted(millisecondsOf(now), 0)));
+    return timeOf(database_->nextAllowed(service, keyHash, limits, millisecondsOf(now)));
 }
 
 StoreStats SqliteAnswerStore::stats(const QDateTime& now)
@@ -554,7 +554,7 @@ qint64 SqliteAnswerStore::keepNewer(const QList<KeptAnswer>& answers)
     for (const KeptAnswer& answer : answers) {
         write.bind(1, answer.service)
             .bind(2, answer.number)
-            .bind(3, shifted(millisecondsOf(answer.answer.fetched), 0))
+            .bind(3, millisecondsOf(answer.answer.fetched))
             .bind(4, answer.answer.contentType)
             .bind(5, answer.answer.body)
             .run();
@@ -572,7 +572,7 @@ qint64 SqliteAnswerStore::addToLedger(const QList<LedgerEntry>& entries)
                                           "AND key_sha256 = ? AND sent = ?");
     qint64 added = 0;
     for (const EqualEntries& group : groupEqualEntries(entries)) {
-        const qint64 sent = shifted(millisecondsOf(group.entry.sent), 0);
+        const qint64 sent = millisecondsOf(group.entry.sent);
         count.bind(1, group.entry.service).bind(2, group.entry.keyHash).bind(3, sent);
         count.step(StoreError::Kind::Unusable);
         const qint64 present = count.integer(0);
