@@ -1,4 +1,4 @@
-#include "ApplicationTitle.h"
+#include "app/ApplicationTitle.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

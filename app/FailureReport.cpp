@@ -1,6 +1,6 @@
-#include "FailureReport.h"
+#include "app/FailureReport.h"
 
-#include "ApplicationTitle.h"
+#include "app/ApplicationTitle.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "LogicalFont.h"
+#include "app/LogicalFont.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
-#include "NumberFieldValidator.h"
+#include "app/NumberFieldValidator.h"
 
-#include "CompactNif.h"
+#include "check/CompactNif.h"
 
 namespace {
 

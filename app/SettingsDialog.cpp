@@ -1,10 +1,10 @@
-#include "SettingsDialog.h"
+#include "app/SettingsDialog.h"
 
-#include "AccessKeyStore.h"
-#include "Durations.h"
-#include "QuotaSetting.h"
-#include "Settings.h"
-#include "SettingsRules.h"
+#include "lookup/settings/AccessKeyStore.h"
+#include "lookup/settings/Durations.h"
+#include "lookup/settings/QuotaSetting.h"
+#include "lookup/settings/Settings.h"
+#include "lookup/settings/SettingsRules.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,9 +1,9 @@
-#include "SettingsInForce.h"
+#include "app/SettingsInForce.h"
 
-#include "AccessKeyStore.h"
-#include "QuotaSetting.h"
-#include "SettingsFiles.h"
-#include "StorePath.h"
+#include "lookup/settings/AccessKeyStore.h"
+#include "lookup/settings/QuotaSetting.h"
+#include "lookup/settings/SettingsFiles.h"
+#include "lookup/metered/StorePath.h"
 
 QString SettingsInForce::lookupHost() const
 {

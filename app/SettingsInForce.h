@@ -6,7 +6,7 @@
 // settings, by any program, writes the settings file, so its time of change tells when
 // a key read earlier may be out of date.
 
-#include "Settings.h"
+#include "lookup/settings/Settings.h"
 
 #include <QDateTime>
 

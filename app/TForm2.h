@@ -14,14 +14,14 @@
 // dialog); the access key is read when a lookup first needs it. Ctrl+, and the failure notice's action "Configurar" open the
 // settings dialog.
 
-#include "AnswerStore.h"
-#include "DetailFieldsView.h"
-#include "HttpSettings.h"
-#include "LookupFields.h"
-#include "NotificationBackEnd.h"
-#include "OnlineLookup.h"
-#include "SettingsInForce.h"
-#include "TTrayIcon.h"
+#include "lookup/api/AnswerStore.h"
+#include "app/flow/DetailFieldsView.h"
+#include "lookup/api/HttpSettings.h"
+#include "app/flow/LookupFields.h"
+#include "app/notification/NotificationBackEnd.h"
+#include "lookup/api/OnlineLookup.h"
+#include "app/SettingsInForce.h"
+#include "app/notification/TTrayIcon.h"
 
 #include <QPointer>
 #include <QWidget>

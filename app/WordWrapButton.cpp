@@ -1,4 +1,4 @@
-#include "WordWrapButton.h"
+#include "app/WordWrapButton.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -1,9 +1,9 @@
-#include "ApplicationIcon.h"
-#include "InformationOptions.h"
-#include "Settings.h"
-#include "SettingsDialog.h"
-#include "StartUp.h"
-#include "TForm2.h"
+#include "app/ApplicationIcon.h"
+#include "app/InformationOptions.h"
+#include "lookup/settings/Settings.h"
+#include "app/SettingsDialog.h"
+#include "app/StartUp.h"
+#include "app/TForm2.h"
 
 #include <QApplication>
 #include <QTimer>

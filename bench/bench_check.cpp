@@ -1,4 +1,4 @@
-#include "ValidarNIF.h"
+#include "check/ValidarNIF.h"
 
 #include <benchmark/benchmark.h>
 

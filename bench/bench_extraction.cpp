@@ -1,5 +1,5 @@
-#include "JsonReader.h"
-#include "RecordDetails.h"
+#include "lookup/json/JsonReader.h"
+#include "module/extraction/RecordDetails.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Answer bytes to records text: the body decoded as UTF-8, its "records" member read and laid out.
 // Peak memory of the large case is counted by a malloc wrapper, as a multiple of the body size.
-#include "ReadRootElement.h"
-#include "TJson.h"
+#include "lookup/json/ReadRootElement.h"
+#include "lookup/json/TJson.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,10 +11,10 @@
 // the record, and one lookup from start to exit against a loopback service with a new store
 // file, with a store that holds the ledger already, and with no store file (without a
 // quota: nothing is kept, after a warning).
-#include "LookupAddress.h"
-#include "LoopbackServer.h"
-#include "SqliteAnswerStore.h"
-#include "TypicalAnswer.h"
+#include "lookup/address/LookupAddress.h"
+#include "tests/support/LoopbackServer.h"
+#include "module/store/SqliteAnswerStore.h"
+#include "bench/TypicalAnswer.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -3,9 +3,9 @@
 // request) beside a fresh one (MaxAge=0: a request to a loopback server for a typical
 // 2 KB answer). Prints the median of each in milliseconds; the kept one is meant to stay
 // within 30 ms. Run it on an X server: xvfb-run -a build/default/bench/kept_answer_bench [clicks]
-#include "LoopbackServer.h"
-#include "TForm2.h"
-#include "TypicalAnswer.h"
+#include "tests/support/LoopbackServer.h"
+#include "app/TForm2.h"
+#include "bench/TypicalAnswer.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,9 +5,9 @@
 //   lookup_heap_driver bounded   one lookup whose answer streams on until the 16 MiB
 //                                body bound ends it
 // Prints the six detail fields afterwards.
-#include "LoopbackServer.h"
-#include "TForm2.h"
-#include "TypicalAnswer.h"
+#include "tests/support/LoopbackServer.h"
+#include "app/TForm2.h"
+#include "bench/TypicalAnswer.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // shown (mapped, which Qt does with its first paint), and the resident size then. Run it by
 // hand, e.g. `xvfb-run -a build/default/bench/window_bench [runs]`; prints the medians and
 // their ratios.
-#include "X11Client.h"
+#include "tests/support/X11Client.h"
 
 #include <signal.h>
 #include <spawn.h>

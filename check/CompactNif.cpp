@@ -1,6 +1,6 @@
-#include "CompactNif.h"
+#include "check/CompactNif.h"
 
-#include "ValidarNIF.h"
+#include "check/ValidarNIF.h"
 
 bool isValidCompactNif(std::string_view text) noexcept
 {

@@ -3,8 +3,8 @@
 // with SSE2 vectors and without branches: the digit test, the weighted sum and the table
 // look-ups at once. Elsewhere it is ValidarNIF itself.
 
-#include "NifRules.h"
-#include "ValidarNIF.h"
+#include "check/NifRules.h"
+#include "check/ValidarNIF.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

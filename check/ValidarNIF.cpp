@@ -1,6 +1,6 @@
-#include "ValidarNIF.h"
+#include "check/ValidarNIF.h"
 
-#include "NifRules.h"
+#include "check/NifRules.h"
 
 #include <algorithm>
 #include <array>

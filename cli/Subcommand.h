@@ -3,7 +3,7 @@
 // summary that `nifcheck-cli help` lists, and the function that runs it and returns the
 // exit status.
 
-#include "SubcommandArguments.h"
+#include "cli/io/SubcommandArguments.h"
 
 struct Subcommand {
     const char* name;

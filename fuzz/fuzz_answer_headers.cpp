@@ -2,8 +2,8 @@
 // line is the status line, the following lines are header lines, and the value of
 // the last line doubles as a "Location" resolved against a fixed address. Reading
 // them never fails, and a resolved redirect is always an http or https address.
-#include "AnswerHeaders.h"
-#include "HttpAddress.h"
+#include "module/http/AnswerHeaders.h"
+#include "module/http/HttpAddress.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 // Arbitrary text as a base address: normalisation either succeeds or fails
 // with the one failure it defines.
-#include "BaseURL.h"
-#include "ERESTException.h"
+#include "lookup/address/BaseURL.h"
+#include "lookup/api/ERESTException.h"
 
 #include <cstddef>
 #include <cstdint>

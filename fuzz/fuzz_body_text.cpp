@@ -1,7 +1,7 @@
 // Arbitrary Content-Type values (the first line) and bodies (the rest): the charset
 // parse and the decoding never fail, the name comes trimmed, and a charset that
 // cannot be used means one character per byte.
-#include "BodyText.h"
+#include "module/http/BodyText.h"
 
 #include <QByteArray>
 

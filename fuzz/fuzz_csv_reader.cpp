@@ -2,10 +2,10 @@
 // cell taken from the first byte, hands over rows whose bytes and line ends, after the
 // byte-order mark, give back the input exactly (up to the fault when it reports one); a
 // row's cells written back as cells read as the same cells.
-#include "CsvCells.h"
-#include "CsvError.h"
-#include "CsvReader.h"
-#include "FileDescriptor.h"
+#include "cli/csv/CsvCells.h"
+#include "cli/csv/CsvError.h"
+#include "cli/csv/CsvReader.h"
+#include "cli/io/FileDescriptor.h"
 
 #include <unistd.h>
 

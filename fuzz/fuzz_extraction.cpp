@@ -3,8 +3,8 @@
 // six details, none of which holds a line-ending character.
 // The bytes 0x01 to 0x06 stand for the six keys as member names ("title": and so on), so
 // that members of those names come often.
-#include "ResponseKeys.h"
-#include "ServiceAnswerReader.h"
+#include "lookup/api/ResponseKeys.h"
+#include "module/core/ServiceAnswerReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // surrogates come in too). The records member and the whole value are laid out; a layout either
 // succeeds, keeping every character of the compact form in order and adding only blanks and
 // line ends, or fails with JsonFormatError.
-#include "JsonFormatError.h"
-#include "JsonReader.h"
-#include "ReadRootElement.h"
-#include "TJson.h"
+#include "lookup/json/JsonFormatError.h"
+#include "lookup/json/JsonReader.h"
+#include "lookup/json/ReadRootElement.h"
+#include "lookup/json/TJson.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,12 +3,12 @@
 // before it), long lines in pieces that join up again; every line can be judged, plain and
 // compact; and the checker, fast path included, prints for each line what ValidarNIF says,
 // or counts it, as each report asks.
-#include "CompactNif.h"
-#include "FileDescriptor.h"
-#include "LineChecker.h"
-#include "LineReader.h"
-#include "OutputBuffer.h"
-#include "ValidarNIF.h"
+#include "check/CompactNif.h"
+#include "cli/io/FileDescriptor.h"
+#include "cli/check/LineChecker.h"
+#include "cli/io/LineReader.h"
+#include "cli/io/OutputBuffer.h"
+#include "check/ValidarNIF.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

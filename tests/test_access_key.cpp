@@ -2,18 +2,18 @@
 // failure's message, no notice, no message box, and nothing the process prints or
 // logs through Qt while the failures happen (standard output and error are caught
 // in a file for each test, every Qt logging category switched on).
-#include "ERESTException.h"
-#include "ExampleLookup.h"
-#include "LoopbackServer.h"
-#include "ModalBox.h"
-#include "NotificationRecorder.h"
-#include "NotificationRemovalRefusingBackEnd.h"
-#include "Settings.h"
-#include "TJson.h"
-#include "TRESTClient.h"
-#include "TRESTRequest.h"
-#include "TRESTResponse.h"
-#include "WindowDriver.h"
+#include "lookup/api/ERESTException.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/ModalBox.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/NotificationRemovalRefusingBackEnd.h"
+#include "lookup/settings/Settings.h"
+#include "lookup/json/TJson.h"
+#include "module/http/TRESTClient.h"
+#include "module/http/TRESTRequest.h"
+#include "module/http/TRESTResponse.h"
+#include "tests/support/WindowDriver.h"
 
 #include <QFile>
 #include <QLoggingCategory>

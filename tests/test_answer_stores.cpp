@@ -1,9 +1,9 @@
 // The promises of the answer store and ledger, held alike by the local SQLite file and by
 // the store on a PostgreSQL server (a throwaway cluster of the test's own): the same cases
 // run against each.
-#include "PostgresAnswerStore.h"
-#include "PostgresCluster.h"
-#include "SqliteAnswerStore.h"
+#include "module/store/PostgresAnswerStore.h"
+#include "tests/support/PostgresCluster.h"
+#include "module/store/SqliteAnswerStore.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

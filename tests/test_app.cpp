@@ -1,7 +1,7 @@
 // Application title, failure report text and settings.
-#include "ApplicationTitle.h"
-#include "FailureReport.h"
-#include "Settings.h"
+#include "app/ApplicationTitle.h"
+#include "app/FailureReport.h"
+#include "lookup/settings/Settings.h"
 
 #include <QDir>
 #include <QFile>

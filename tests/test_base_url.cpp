@@ -1,7 +1,7 @@
-#include "BaseURL.h"
-#include "ERESTException.h"
-#include "LookupAddress.h"
-#include "TRESTClient.h"
+#include "lookup/address/BaseURL.h"
+#include "lookup/api/ERESTException.h"
+#include "lookup/address/LookupAddress.h"
+#include "module/http/TRESTClient.h"
 
 #include <gtest/gtest.h>
 

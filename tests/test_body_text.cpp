@@ -1,6 +1,6 @@
 // The body text of an answer: the charset named by Content-Type, its lookup among
 // the registered names and aliases, and the fallback to one character per byte.
-#include "BodyText.h"
+#include "module/http/BodyText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // nifcheck-cli check, run as a real process: arguments, standard input and --file, every
 // option, exit statuses, bad input, failed output and streams larger than its memory.
-#include "CliProcess.h"
+#include "tests/support/CliProcess.h"
 
 #include <gtest/gtest.h>
 

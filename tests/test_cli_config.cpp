@@ -2,11 +2,11 @@
 // private modes, other settings kept, refused input leaving the file alone, the same rule
 // as the settings dialog, the key never shown; then `nifcheck-cli lookup` reading what it
 // wrote.
-#include "CliProcess.h"
-#include "ExampleLookup.h"
-#include "LoopbackServer.h"
-#include "ScratchConfigHome.h"
-#include "SettingsRules.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/ScratchConfigHome.h"
+#include "lookup/settings/SettingsRules.h"
 
 #include <QDir>
 #include <QFile>

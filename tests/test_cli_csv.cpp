@@ -2,11 +2,11 @@
 // byte for byte with the new cells, which Python's csv module reads back as the same
 // original cells followed by the expected new ones; bad tables and options end with a
 // one-line message.
-#include "CliProcess.h"
-#include "ExampleLookup.h"
-#include "PythonCsv.h"
-#include "RoutedLookupServer.h"
-#include "ScratchConfigHome.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/PythonCsv.h"
+#include "tests/support/RoutedLookupServer.h"
+#include "tests/support/ScratchConfigHome.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

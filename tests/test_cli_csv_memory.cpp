@@ -1,10 +1,10 @@
 // nifcheck-cli lookup --csv holding table rows that wait to be printed. A program of its
 // own: a child's peak resident size counts the test process's own size when it was started,
 // which the other table tests make larger.
-#include "CliProcess.h"
-#include "ExampleLookup.h"
-#include "RoutedLookupServer.h"
-#include "ScratchConfigHome.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/RoutedLookupServer.h"
+#include "tests/support/ScratchConfigHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // `nifcheck-cli lookup` as a shell runs it: the real program against scripted lookup
 // services on 127.0.0.1, with a scratch configuration folder. Whatever happens, the
 // access key is in nothing it prints.
-#include "CliProcess.h"
-#include "DetailAnswers.h"
-#include "ExampleLookup.h"
-#include "LoopbackServer.h"
-#include "RoutedLookupServer.h"
-#include "ScratchConfigHome.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/DetailAnswers.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/RoutedLookupServer.h"
+#include "tests/support/ScratchConfigHome.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

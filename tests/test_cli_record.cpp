@@ -1,11 +1,11 @@
 // `nifcheck-cli lookup` with the whole record: --field as columns, as CSV cells (read back by
 // Python's csv module) and in --json with "record"; and lookup --compact and --file. The
 // real program against lookup services on 127.0.0.1, with a scratch configuration folder.
-#include "CliProcess.h"
-#include "ExampleLookup.h"
-#include "PythonCsv.h"
-#include "RoutedLookupServer.h"
-#include "ScratchConfigHome.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/PythonCsv.h"
+#include "tests/support/RoutedLookupServer.h"
+#include "tests/support/ScratchConfigHome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 // The answer store, the quota and the service's refusals of `nifcheck-cli lookup`, and
 // `nifcheck-cli store`: the real program against scripted lookup services on 127.0.0.1,
 // each test with a store folder of its own.
-#include "CliProcess.h"
-#include "ExampleLookup.h"
-#include "LedgerKeyHash.h"
-#include "LookupAddress.h"
-#include "RequestSpacing.h"
-#include "RoutedLookupServer.h"
-#include "ScratchConfigHome.h"
-#include "SqliteAnswerStore.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/ExampleLookup.h"
+#include "lookup/metered/LedgerKeyHash.h"
+#include "lookup/address/LookupAddress.h"
+#include "tests/support/RequestSpacing.h"
+#include "tests/support/RoutedLookupServer.h"
+#include "tests/support/ScratchConfigHome.h"
+#include "module/store/SqliteAnswerStore.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,12 +2,12 @@
 // ends in the failure notice with the labels, or in the details where the answer is
 // one the program takes, and the same window then looks up a number as usual. No
 // case holds on to memory or connections.
-#include "ExampleLookup.h"
-#include "LoopbackServer.h"
-#include "NotificationRecorder.h"
-#include "ProcessResources.h"
-#include "TlsServer.h"
-#include "WindowDriver.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/ProcessResources.h"
+#include "tests/support/TlsServer.h"
+#include "tests/support/WindowDriver.h"
 
 #include <QFile>
 #include <QTemporaryDir>

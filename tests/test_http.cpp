@@ -1,6 +1,6 @@
 // The lookup request against a real server on 127.0.0.1: the request on the wire,
 // the stored answer, cookies, and the failures of the exchange.
-#include "test_http_fixture.h"
+#include "tests/support/test_http_fixture.h"
 
 #include <gmock/gmock.h>
 

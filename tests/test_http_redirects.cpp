@@ -1,6 +1,6 @@
 // Redirects of the lookup request, followed by the layer itself against a real
 // server on 127.0.0.1: the limit, address resolution, schemes and the time budget.
-#include "test_http_fixture.h"
+#include "tests/support/test_http_fixture.h"
 
 #include <gmock/gmock.h>
 

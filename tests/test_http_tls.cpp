@@ -1,9 +1,9 @@
 // HTTPS after a redirect, against `openssl s_server` on 127.0.0.1 with a certificate
 // made by the test: the peer and its host name are verified, and a server that asks
 // for a client certificate is refused.
-#include "test_http_fixture.h"
+#include "tests/support/test_http_fixture.h"
 
-#include "TlsServer.h"
+#include "tests/support/TlsServer.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // The JSON reader and the compact form: what is read, what is refused, and how each kind of
 // value is written back.
-#include "JsonReader.h"
-#include "JsonValue.h"
+#include "lookup/json/JsonReader.h"
+#include "lookup/json/JsonValue.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

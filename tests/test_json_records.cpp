@@ -1,9 +1,9 @@
 // From an answer's text to its records text: the member "records" taken out of the answer and
 // laid out, character for character.
-#include "JsonFormatError.h"
-#include "JsonReader.h"
-#include "ReadRootElement.h"
-#include "TJson.h"
+#include "lookup/json/JsonFormatError.h"
+#include "lookup/json/JsonReader.h"
+#include "lookup/json/ReadRootElement.h"
+#include "lookup/json/TJson.h"
 
 #include <QFile>
 

@@ -4,15 +4,15 @@
 // key is saved by the settings dialog and by nifcheck-cli config, read back through the
 // Secret Service, and carried by the next lookup. Where no keyring runs at all,
 // test_window_settings and test_cli_config show the key going to the private file.
-#include "AccessKeyStore.h"
-#include "ExampleLookup.h"
-#include "LoopbackServer.h"
-#include "ModalBox.h"
-#include "NotificationRecorder.h"
-#include "SecretServiceDaemon.h"
-#include "SettingsDialogDriver.h"
-#include "UserSettingsFolder.h"
-#include "WindowDriver.h"
+#include "lookup/settings/AccessKeyStore.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/ModalBox.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/SecretServiceDaemon.h"
+#include "tests/support/SettingsDialogDriver.h"
+#include "tests/support/UserSettingsFolder.h"
+#include "tests/support/WindowDriver.h"
 
 #include <QFileInfo>
 #include <QLineEdit>

@@ -2,10 +2,10 @@
 // program links the lookup libraries, a running program maps none of them until a
 // lookup is made, and without the module a lookup fails with the loader's reason
 // while the check goes on working.
-#include "ExampleLookup.h"
-#include "LoopbackServer.h"
-#include "ScratchConfigHome.h"
-#include "WindowDriver.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/ScratchConfigHome.h"
+#include "tests/support/WindowDriver.h"
 
 #include <QFile>
 #include <QProcess>

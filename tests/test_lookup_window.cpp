@@ -1,15 +1,15 @@
 // A lookup as the user meets it: the real window, clicked, against a scripted
 // server on 127.0.0.1 and a recorder of desktop notifications on the session bus.
-#include "CliProcess.h"
-#include "DetailAnswers.h"
-#include "ExampleLookup.h"
-#include "LoopbackServer.h"
-#include "ModalBox.h"
-#include "NotificationRecorder.h"
-#include "NotificationRemovalRefusingBackEnd.h"
-#include "PostgresCluster.h"
-#include "UserSettingsFolder.h"
-#include "WindowDriver.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/DetailAnswers.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/ModalBox.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/NotificationRemovalRefusingBackEnd.h"
+#include "tests/support/PostgresCluster.h"
+#include "tests/support/UserSettingsFolder.h"
+#include "tests/support/WindowDriver.h"
 
 #include <QDir>
 #include <QRegularExpression>

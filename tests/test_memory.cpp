@@ -2,11 +2,11 @@
 // as they found it: the heap in use and the open descriptors after lookup 1000 are
 // those after lookup 100, so no curl, PCRE2 or D-Bus handle (nor any answer) stays
 // behind per lookup. Sanitizer builds check the heap with LeakSanitizer instead.
-#include "ExampleLookup.h"
-#include "LoopbackServer.h"
-#include "NotificationRecorder.h"
-#include "ProcessResources.h"
-#include "WindowDriver.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/ProcessResources.h"
+#include "tests/support/WindowDriver.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

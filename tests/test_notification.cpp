@@ -1,7 +1,7 @@
-#include "ETrayIconException.h"
-#include "NotificationRecorder.h"
-#include "NotificationRemovalRefusingBackEnd.h"
-#include "TTrayIcon.h"
+#include "app/notification/ETrayIconException.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/NotificationRemovalRefusingBackEnd.h"
+#include "app/notification/TTrayIcon.h"
 
 #include <QDBusConnectionInterface>
 #include <QPainter>

@@ -1,12 +1,12 @@
 // The answer store and ledger of an office on a PostgreSQL server: desks (nifcheck-cli runs
 // with home and settings folders of their own, the same key) against a throwaway cluster of
 // the test's own on a Unix socket, and lookup services on 127.0.0.1.
-#include "CliProcess.h"
-#include "ExampleLookup.h"
-#include "PostgresCluster.h"
-#include "RequestSpacing.h"
-#include "RoutedLookupServer.h"
-#include "ScratchConfigHome.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/PostgresCluster.h"
+#include "tests/support/RequestSpacing.h"
+#include "tests/support/RoutedLookupServer.h"
+#include "tests/support/ScratchConfigHome.h"
 
 #include <QDir>
 #include <QFile>

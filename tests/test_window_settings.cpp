@@ -3,13 +3,13 @@
 // `nifcheck --settings`; typed into with the keyboard; what it saves read back from the
 // settings file and from the next lookup's request. The test's private session bus has
 // no keyring, so the key goes to the private settings file.
-#include "ExampleLookup.h"
-#include "LoopbackServer.h"
-#include "NotificationRecorder.h"
-#include "SettingsDialogDriver.h"
-#include "WindowDriver.h"
-#include "UserSettingsFolder.h"
-#include "X11Client.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/SettingsDialogDriver.h"
+#include "tests/support/WindowDriver.h"
+#include "tests/support/UserSettingsFolder.h"
+#include "tests/support/X11Client.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The window of a program installed without its lookup module (this test program is built
 // in a folder that has none beside it): the check works, and a lookup fails as any failed
 // lookup does, with the notice and the labels, and without a request.
-#include "ExampleLookup.h"
-#include "LoopbackServer.h"
-#include "NotificationRecorder.h"
-#include "WindowDriver.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/WindowDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AwaitOnWorker.h"
+#include "app/flow/AwaitOnWorker.h"
 
 #include <QEventLoop>
 

@@ -1,4 +1,4 @@
-#include "LookupStatusTexts.h"
+#include "app/flow/LookupStatusTexts.h"
 
 namespace {
 

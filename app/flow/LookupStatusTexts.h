@@ -6,7 +6,7 @@
 // message is cut to 200 characters and its markup characters escaped for the notification
 // server.
 
-#include "LookupOutcome.h"
+#include "lookup/metered/LookupOutcome.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "ObterDadosOnline.h"
+#include "app/flow/ObterDadosOnline.h"
 
-#include "AwaitOnWorker.h"
-#include "DetailLabels.h"
-#include "LookupStatusTexts.h"
-#include "MeteredLookup.h"
-#include "OnlineLookup.h"
-#include "ResponseKeys.h"
-#include "TTrayIcon.h"
+#include "app/flow/AwaitOnWorker.h"
+#include "app/flow/DetailLabels.h"
+#include "app/flow/LookupStatusTexts.h"
+#include "lookup/metered/MeteredLookup.h"
+#include "lookup/api/OnlineLookup.h"
+#include "lookup/api/ResponseKeys.h"
+#include "app/notification/TTrayIcon.h"
 
 #include <utility>
 

@@ -13,8 +13,8 @@
 // When the application quits during the wait, the lookup is cancelled and the flow
 // returns without showing anything more.
 
-#include "DetailFieldsView.h"
-#include "LookupFields.h"
+#include "app/flow/DetailFieldsView.h"
+#include "app/flow/LookupFields.h"
 
 class MeteredLookup;
 class OnlineLookup;

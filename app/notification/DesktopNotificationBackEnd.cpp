@@ -1,4 +1,4 @@
-#include "DesktopNotificationBackEnd.h"
+#include "app/notification/DesktopNotificationBackEnd.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

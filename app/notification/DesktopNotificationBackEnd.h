@@ -10,7 +10,7 @@
 // is a QSystemTrayIcon; without a tray the add is refused. Without a bus or a
 // notification service the balloon is lost silently.
 
-#include "NotificationBackEnd.h"
+#include "app/notification/NotificationBackEnd.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "TTrayIcon.h"
+#include "app/notification/TTrayIcon.h"
 
-#include "DesktopNotificationBackEnd.h"
-#include "ETrayIconException.h"
+#include "app/notification/DesktopNotificationBackEnd.h"
+#include "app/notification/ETrayIconException.h"
 
 namespace {
 

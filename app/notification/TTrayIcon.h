@@ -7,7 +7,7 @@
 // The icon is removed when the object is destroyed, whatever the answer.
 // Its balloons can offer one action where the desktop has actions on notices.
 
-#include "NotificationBackEnd.h"
+#include "app/notification/NotificationBackEnd.h"
 
 #include <QIcon>
 #include <QString>

@@ -1,14 +1,14 @@
-#include "CheckCommand.h"
+#include "cli/check/CheckCommand.h"
 
-#include "CsvCheckCommand.h"
-#include "CsvCommandOptions.h"
-#include "Diagnostics.h"
-#include "InputFile.h"
-#include "IoError.h"
-#include "LineChecker.h"
-#include "LineReader.h"
-#include "ListOptions.h"
-#include "OutputBuffer.h"
+#include "cli/check/CsvCheckCommand.h"
+#include "cli/csv/CsvCommandOptions.h"
+#include "cli/io/Diagnostics.h"
+#include "cli/io/InputFile.h"
+#include "cli/io/IoError.h"
+#include "cli/check/LineChecker.h"
+#include "cli/io/LineReader.h"
+#include "cli/io/ListOptions.h"
+#include "cli/io/OutputBuffer.h"
 
 #include <QCommandLineParser>
 

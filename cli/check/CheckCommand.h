@@ -7,6 +7,6 @@
 // a TAB and "valid" or "invalid". Exit status 0 when every number is valid, 1 when one is
 // not, 2 on a usage error or when the input cannot be read or the output written.
 
-#include "SubcommandArguments.h"
+#include "cli/io/SubcommandArguments.h"
 
 int runCheck(const SubcommandArguments& arguments);

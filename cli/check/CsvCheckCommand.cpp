@@ -1,11 +1,11 @@
-#include "CsvCheckCommand.h"
+#include "cli/check/CsvCheckCommand.h"
 
-#include "CsvChecker.h"
-#include "CsvError.h"
-#include "Diagnostics.h"
-#include "InputFile.h"
-#include "IoError.h"
-#include "OutputBuffer.h"
+#include "cli/check/CsvChecker.h"
+#include "cli/csv/CsvError.h"
+#include "cli/io/Diagnostics.h"
+#include "cli/io/InputFile.h"
+#include "cli/io/IoError.h"
+#include "cli/io/OutputBuffer.h"
 
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
-#include "CsvChecker.h"
+#include "cli/check/CsvChecker.h"
 
-#include "CompactNif.h"
-#include "CsvTable.h"
-#include "OutputBuffer.h"
-#include "ValidarNIF.h"
+#include "check/CompactNif.h"
+#include "cli/csv/CsvTable.h"
+#include "cli/io/OutputBuffer.h"
+#include "check/ValidarNIF.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // own line end; the header row gets the name nif_status, a byte-order mark is kept. The
 // report options of LineChecker apply to the rows (the header is always printed with them).
 
-#include "LineChecker.h"
+#include "cli/check/LineChecker.h"
 
 class CsvTable;
 

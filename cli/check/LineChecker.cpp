@@ -1,9 +1,9 @@
-#include "LineChecker.h"
+#include "cli/check/LineChecker.h"
 
-#include "LineFeedMask.h"
-#include "LineReader.h"
+#include "cli/check/LineFeedMask.h"
+#include "cli/io/LineReader.h"
 #if defined(__x86_64__)
-#include "NifLinePair.h"
+#include "cli/check/NifLinePair.h"
 #endif
 
 #include <bit>

@@ -2,10 +2,10 @@
 // The verdicts of `nifcheck-cli check`: each line is judged and, as the options ask,
 // printed as the line exactly as read, a TAB and "valid" or "invalid"; or only counted.
 
-#include "CompactNif.h"
-#include "NineBytes.h"
-#include "OutputBuffer.h"
-#include "ValidarNIF.h"
+#include "check/CompactNif.h"
+#include "check/NineBytes.h"
+#include "cli/io/OutputBuffer.h"
+#include "check/ValidarNIF.h"
 
 #include <cstddef>
 #include <cstring>

@@ -4,7 +4,7 @@
 // a line of nine bytes, all in vector registers, without branches and without tables in
 // memory. Callers check at run time that the processor has AVX2.
 
-#include "NifRules.h"
+#include "check/NifRules.h"
 
 #include <immintrin.h>
 

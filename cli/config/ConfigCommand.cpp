@@ -1,13 +1,13 @@
-#include "ConfigCommand.h"
+#include "cli/config/ConfigCommand.h"
 
-#include "AccessKeyStore.h"
-#include "Diagnostics.h"
-#include "Durations.h"
-#include "IoError.h"
-#include "Settings.h"
-#include "SettingsRules.h"
-#include "StoreLocation.h"
-#include "TerminalEchoOff.h"
+#include "lookup/settings/AccessKeyStore.h"
+#include "cli/io/Diagnostics.h"
+#include "lookup/settings/Durations.h"
+#include "cli/io/IoError.h"
+#include "lookup/settings/Settings.h"
+#include "lookup/settings/SettingsRules.h"
+#include "lookup/address/StoreLocation.h"
+#include "cli/config/TerminalEchoOff.h"
 
 #include <QCommandLineParser>
 

@@ -10,6 +10,6 @@
 // usage error, a refused host, key or quota (the file is left as it was), or when the file
 // cannot be written.
 
-#include "SubcommandArguments.h"
+#include "cli/io/SubcommandArguments.h"
 
 int runConfig(const SubcommandArguments& arguments);

@@ -1,4 +1,4 @@
-#include "TerminalEchoOff.h"
+#include "cli/config/TerminalEchoOff.h"
 
 #include <csignal>
 #include <iterator>

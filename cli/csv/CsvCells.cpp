@@ -1,6 +1,6 @@
-#include "CsvCells.h"
+#include "cli/csv/CsvCells.h"
 
-#include "CsvRowScanner.h"
+#include "cli/csv/CsvRowScanner.h"
 
 std::string_view csvCellValue(std::string_view raw, std::string& scratch)
 {

@@ -1,4 +1,4 @@
-#include "CsvCommandOptions.h"
+#include "cli/csv/CsvCommandOptions.h"
 
 #include <QCommandLineParser>
 

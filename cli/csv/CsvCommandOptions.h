@@ -2,7 +2,7 @@
 // The options of the --csv mode that check and lookup share: --csv itself, --delimiter,
 // --no-header and --column, with their help texts, and their values checked together.
 
-#include "CsvTable.h"
+#include "cli/csv/CsvTable.h"
 
 #include <QCommandLineOption>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "CsvReader.h"
+#include "cli/csv/CsvReader.h"
 
-#include "CsvError.h"
-#include "IoError.h"
+#include "cli/csv/CsvError.h"
+#include "cli/io/IoError.h"
 
 #include <unistd.h>
 

@@ -5,7 +5,7 @@
 // mark at the start is taken off and reported. Memory stays bounded: a row longer than the
 // bound given is an error, and the buffer holds little more than one row.
 
-#include "CsvRowScanner.h"
+#include "cli/csv/CsvRowScanner.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "CsvTable.h"
+#include "cli/csv/CsvTable.h"
 
-#include "CsvCells.h"
+#include "cli/csv/CsvCells.h"
 
 CsvTable::CsvTable(int fd, std::string name, CsvOptions options, std::function<void()> beforeRead)
     : options_(std::move(options)),

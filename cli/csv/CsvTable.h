@@ -6,8 +6,8 @@
 // the first row), its header row unless there is none, and for each further row the value
 // of its NIF cell (empty when the row is too short for it).
 
-#include "CsvReader.h"
-#include "NifColumn.h"
+#include "cli/csv/CsvReader.h"
+#include "cli/csv/NifColumn.h"
 
 #include <functional>
 #include <optional>

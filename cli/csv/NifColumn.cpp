@@ -1,6 +1,6 @@
-#include "NifColumn.h"
+#include "cli/csv/NifColumn.h"
 
-#include "CsvError.h"
+#include "cli/csv/CsvError.h"
 
 #include <QStringDecoder>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "Diagnostics.h"
+#include "cli/io/Diagnostics.h"
 
-#include "IoError.h"
-#include "OutputBuffer.h"
+#include "cli/io/IoError.h"
+#include "cli/io/OutputBuffer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "InputFile.h"
+#include "cli/io/InputFile.h"
 
-#include "IoError.h"
+#include "cli/io/IoError.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // A file given on the command line, open for reading until this goes away, with the name
 // that messages use for it.
 
-#include "FileDescriptor.h"
+#include "cli/io/FileDescriptor.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "IoError.h"
+#include "cli/io/IoError.h"
 
 #include <cerrno>
 #include <cstring>

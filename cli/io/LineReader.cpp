@@ -1,6 +1,6 @@
-#include "LineReader.h"
+#include "cli/io/LineReader.h"
 
-#include "IoError.h"
+#include "cli/io/IoError.h"
 
 #include <unistd.h>
 

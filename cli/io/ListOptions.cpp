@@ -1,4 +1,4 @@
-#include "ListOptions.h"
+#include "cli/io/ListOptions.h"
 
 #include <QCommandLineParser>
 

@@ -1,6 +1,6 @@
-#include "OutputBuffer.h"
+#include "cli/io/OutputBuffer.h"
 
-#include "IoError.h"
+#include "cli/io/IoError.h"
 
 #include <unistd.h>
 

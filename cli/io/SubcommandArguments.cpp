@@ -1,4 +1,4 @@
-#include "SubcommandArguments.h"
+#include "cli/io/SubcommandArguments.h"
 
 SubcommandArguments::SubcommandArguments(QStringList texts, std::vector<std::string_view> bytes)
     : texts_(std::move(texts)), bytes_(std::move(bytes))

@@ -1,9 +1,9 @@
-#include "CsvLookup.h"
+#include "cli/lookup/CsvLookup.h"
 
-#include "CompactNif.h"
-#include "CsvCells.h"
-#include "OutputBuffer.h"
-#include "PrintableText.h"
+#include "check/CompactNif.h"
+#include "cli/csv/CsvCells.h"
+#include "cli/io/OutputBuffer.h"
+#include "cli/lookup/PrintableText.h"
 
 #include <array>
 

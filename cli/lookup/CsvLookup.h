@@ -7,9 +7,9 @@
 // byte-order mark is kept. The cells hold the texts as addedCellValue writes them, quoted
 // only when they hold the delimiter, a quote, CR or LF.
 
-#include "CsvTable.h"
-#include "LookupBatch.h"
-#include "RecordFields.h"
+#include "cli/csv/CsvTable.h"
+#include "cli/lookup/LookupBatch.h"
+#include "cli/lookup/RecordFields.h"
 
 class OutputBuffer;
 

@@ -1,11 +1,11 @@
-#include "LookupBatch.h"
+#include "cli/lookup/LookupBatch.h"
 
-#include "Diagnostics.h"
-#include "LookupModule.h"
-#include "OutputBuffer.h"
-#include "ProgressLine.h"
-#include "Settings.h"
-#include "ValidarNIF.h"
+#include "cli/io/Diagnostics.h"
+#include "lookup/loader/LookupModule.h"
+#include "cli/io/OutputBuffer.h"
+#include "cli/lookup/ProgressLine.h"
+#include "lookup/settings/Settings.h"
+#include "check/ValidarNIF.h"
 
 #include <unistd.h>
 

@@ -14,11 +14,11 @@
 // repeats. The threads read the answers into details within a ReadingBudget of
 // MaxReadingBytes.
 
-#include "IoError.h"
-#include "LookupOutcome.h"
-#include "MeteredLookup.h"
-#include "OnlineLookup.h"
-#include "ReadingBudget.h"
+#include "cli/io/IoError.h"
+#include "lookup/metered/LookupOutcome.h"
+#include "lookup/metered/MeteredLookup.h"
+#include "lookup/api/OnlineLookup.h"
+#include "cli/lookup/ReadingBudget.h"
 
 #include <QHash>
 #include <QString>

@@ -11,6 +11,6 @@
 // when a number is invalid, else 0; 2 on a usage error, without a lookup host, when the
 // answer store cannot be used, or when the input cannot be read or the output written.
 
-#include "SubcommandArguments.h"
+#include "cli/io/SubcommandArguments.h"
 
 int runLookup(const SubcommandArguments& arguments);

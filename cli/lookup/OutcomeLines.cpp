@@ -1,9 +1,9 @@
-#include "OutcomeLines.h"
+#include "cli/lookup/OutcomeLines.h"
 
-#include "JsonValue.h"
-#include "PrintableText.h"
-#include "ResponseKeys.h"
-#include "UtcTimeText.h"
+#include "lookup/json/JsonValue.h"
+#include "cli/lookup/PrintableText.h"
+#include "lookup/api/ResponseKeys.h"
+#include "lookup/api/UtcTimeText.h"
 
 namespace {
 

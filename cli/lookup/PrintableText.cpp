@@ -1,7 +1,7 @@
-#include "PrintableText.h"
+#include "cli/lookup/PrintableText.h"
 
-#include "EscapedText.h"
-#include "JsonValue.h"
+#include "lookup/json/EscapedText.h"
+#include "lookup/json/JsonValue.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "ProgressLine.h"
+#include "cli/lookup/ProgressLine.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "ReadingBudget.h"
+#include "cli/lookup/ReadingBudget.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // records text and JSON, the details), so a reading waits while the others hold too much of the
 // budget. One reading always goes ahead when no other holds any, whatever its size.
 
-#include "OnlineLookup.h"
+#include "lookup/api/OnlineLookup.h"
 
 #include <condition_variable>
 #include <memory>

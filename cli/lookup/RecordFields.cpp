@@ -1,6 +1,6 @@
-#include "RecordFields.h"
+#include "cli/lookup/RecordFields.h"
 
-#include "JsonReader.h"
+#include "lookup/json/JsonReader.h"
 
 std::optional<RecordFields> RecordFields::fromPaths(const QStringList& paths)
 {

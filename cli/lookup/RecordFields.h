@@ -4,7 +4,7 @@
 // and the fields that --field names in it by paths of member names joined with '.'
 // ("pc4", "contacts.fax", "geo.county").
 
-#include "JsonValue.h"
+#include "lookup/json/JsonValue.h"
 
 #include <QList>
 #include <QString>

@@ -7,6 +7,6 @@
 // (and the request ledger with --ledger), or copies the local file into a server store.
 // Exit status 0, or 2 with a message.
 
-#include "SubcommandArguments.h"
+#include "cli/io/SubcommandArguments.h"
 
 int runStore(const SubcommandArguments& arguments);

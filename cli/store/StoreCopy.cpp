@@ -1,8 +1,8 @@
-#include "StoreCopy.h"
+#include "cli/store/StoreCopy.h"
 
-#include "AnswerStore.h"
-#include "LookupService.h"
-#include "StorePath.h"
+#include "lookup/api/AnswerStore.h"
+#include "lookup/api/LookupService.h"
+#include "lookup/metered/StorePath.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "AddressParts.h"
+#include "lookup/address/AddressParts.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "BaseURL.h"
+#include "lookup/address/BaseURL.h"
 
-#include "AddressParts.h"
-#include "ControlTrim.h"
-#include "ERESTException.h"
+#include "lookup/address/AddressParts.h"
+#include "lookup/address/ControlTrim.h"
+#include "lookup/api/ERESTException.h"
 
 QString NormaliseBaseURL(const QString& address)
 {

@@ -1,7 +1,7 @@
-#include "LookupAddress.h"
+#include "lookup/address/LookupAddress.h"
 
-#include "AddressParts.h"
-#include "BaseURL.h"
+#include "lookup/address/AddressParts.h"
+#include "lookup/address/BaseURL.h"
 
 namespace {
 

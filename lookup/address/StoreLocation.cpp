@@ -1,4 +1,4 @@
-#include "StoreLocation.h"
+#include "lookup/address/StoreLocation.h"
 
 #include <QUrl>
 

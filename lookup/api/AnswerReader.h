@@ -3,8 +3,8 @@
 // forms of the whole records asked for, by the same rules whichever way the answer came. Use one reader from one
 // thread at a time.
 
-#include "LookupResult.h"
-#include "ServiceAnswer.h"
+#include "lookup/api/LookupResult.h"
+#include "lookup/api/ServiceAnswer.h"
 
 class AnswerReader {
 public:

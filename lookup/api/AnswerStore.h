@@ -7,12 +7,12 @@
 // than a limit allows, whatever their delay on the way. Every write is committed when the method returns; concurrent
 // processes wait for each other. Thread-safe: the methods take turns. Throws StoreError.
 
-#include "KeptAnswer.h"
-#include "LedgerEntry.h"
-#include "LedgerReservation.h"
-#include "RequestLimit.h"
-#include "StoreStats.h"
-#include "StoredAnswer.h"
+#include "lookup/api/KeptAnswer.h"
+#include "lookup/api/LedgerEntry.h"
+#include "lookup/api/LedgerReservation.h"
+#include "lookup/api/RequestLimit.h"
+#include "lookup/api/StoreStats.h"
+#include "lookup/api/StoredAnswer.h"
 
 #include <QDateTime>
 #include <QList>

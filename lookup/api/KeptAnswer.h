@@ -2,7 +2,7 @@
 // A kept answer with the service address and number it answers: what a copy of one store
 // into another carries.
 
-#include "StoredAnswer.h"
+#include "lookup/api/StoredAnswer.h"
 
 #include <QString>
 

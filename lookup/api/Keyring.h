@@ -6,7 +6,7 @@
 // key or stores nothing. The key is never part of a message. Use it from the thread of
 // the program's event loop.
 
-#include "KeyringStore.h"
+#include "lookup/api/KeyringStore.h"
 
 #include <QString>
 

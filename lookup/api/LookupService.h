@@ -5,11 +5,11 @@
 // of the interface, holds only Qt Core and standard types, so the programs build against
 // it without the module's libraries.
 
-#include "AnswerReader.h"
-#include "AnswerStore.h"
-#include "HttpSettings.h"
-#include "Keyring.h"
-#include "OnlineLookup.h"
+#include "lookup/api/AnswerReader.h"
+#include "lookup/api/AnswerStore.h"
+#include "lookup/api/HttpSettings.h"
+#include "lookup/api/Keyring.h"
+#include "lookup/api/OnlineLookup.h"
 
 #include <QString>
 #include <memory>

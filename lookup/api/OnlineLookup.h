@@ -3,9 +3,9 @@
 // it keeps one connection and one cookie store; use it from one thread at a time,
 // except cancel(), which any thread may call.
 
-#include "AnswerReader.h"
-#include "LookupResult.h"
-#include "ServiceAnswer.h"
+#include "lookup/api/AnswerReader.h"
+#include "lookup/api/LookupResult.h"
+#include "lookup/api/ServiceAnswer.h"
 
 #include <QString>
 

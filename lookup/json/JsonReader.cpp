@@ -1,4 +1,4 @@
-#include "JsonReader.h"
+#include "lookup/json/JsonReader.h"
 
 #include <optional>
 

@@ -6,7 +6,7 @@
 // can form a pair). Numbers keep their characters. Anything else is not JSON.
 // Values nesting deeper than MaxDepth containers are refused, which also bounds the recursion.
 
-#include "JsonValue.h"
+#include "lookup/json/JsonValue.h"
 
 #include <QString>
 

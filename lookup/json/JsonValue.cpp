@@ -1,4 +1,4 @@
-#include "JsonValue.h"
+#include "lookup/json/JsonValue.h"
 
 JsonValue::JsonValue(QString source, QString decodedTexts, std::vector<Node> nodes)
     : source_(std::move(source)), decodedTexts_(std::move(decodedTexts)), nodes_(std::move(nodes))

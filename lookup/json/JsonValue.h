@@ -8,7 +8,7 @@
 // sharing) instead of copying its strings; only strings that held escapes are kept decoded on
 // their own. That keeps a large answer's value well below the size of its text.
 
-#include "EscapedText.h"
+#include "lookup/json/EscapedText.h"
 
 #include <QString>
 #include <QStringView>

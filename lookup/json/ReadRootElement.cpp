@@ -1,6 +1,6 @@
-#include "ReadRootElement.h"
+#include "lookup/json/ReadRootElement.h"
 
-#include "JsonReader.h"
+#include "lookup/json/JsonReader.h"
 
 #include <QList>
 

@@ -3,7 +3,7 @@
 // "records": the value of the first member of that name (exact, with case) in the top-level
 // object, and so on down the path.
 
-#include "JsonValue.h"
+#include "lookup/json/JsonValue.h"
 
 #include <QString>
 

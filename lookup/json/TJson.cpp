@@ -1,7 +1,7 @@
-#include "TJson.h"
+#include "lookup/json/TJson.h"
 
-#include "JsonFormatError.h"
-#include "JsonLayout.h"
+#include "lookup/json/JsonFormatError.h"
+#include "lookup/json/JsonLayout.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // line ends and two blanks of indentation per open bracket (see JsonLayout). The window keeps
 // it as it is; the six details are read from the value itself (RecordDetails), not from it.
 
-#include "JsonValue.h"
+#include "lookup/json/JsonValue.h"
 
 #include <QString>
 

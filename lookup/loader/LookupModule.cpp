@@ -1,7 +1,7 @@
-#include "LookupModule.h"
+#include "lookup/loader/LookupModule.h"
 
-#include "LookupService.h"
-#include "SharedLibrary.h"
+#include "lookup/api/LookupService.h"
+#include "lookup/loader/SharedLibrary.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -4,9 +4,9 @@
 // to the executable's folder (the build folder and every install prefix keep that
 // layout), and stays loaded until the process ends.
 
-#include "HttpSettings.h"
-#include "LookupService.h"
-#include "OnlineLookup.h"
+#include "lookup/api/HttpSettings.h"
+#include "lookup/api/LookupService.h"
+#include "lookup/api/OnlineLookup.h"
 
 #include <QString>
 #include <memory>

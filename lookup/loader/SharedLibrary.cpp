@@ -1,4 +1,4 @@
-#include "SharedLibrary.h"
+#include "lookup/loader/SharedLibrary.h"
 
 #include <dlfcn.h>
 

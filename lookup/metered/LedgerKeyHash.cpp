@@ -1,4 +1,4 @@
-#include "LedgerKeyHash.h"
+#include "lookup/metered/LedgerKeyHash.h"
 
 #include <QCryptographicHash>
 

@@ -2,7 +2,7 @@
 // How a metered lookup uses the answer store and the service: from the settings, and for
 // `nifcheck-cli lookup` from its options.
 
-#include "RequestLimit.h"
+#include "lookup/api/RequestLimit.h"
 
 #include <QList>
 

@@ -1,13 +1,13 @@
-#include "MeteredLookup.h"
+#include "lookup/metered/MeteredLookup.h"
 
-#include "ERESTException.h"
-#include "LedgerKeyHash.h"
-#include "LookupAddress.h"
-#include "NoRecord.h"
-#include "RetryAfter.h"
-#include "ServiceRefusal.h"
-#include "Settings.h"
-#include "UtcTimeText.h"
+#include "lookup/api/ERESTException.h"
+#include "lookup/metered/LedgerKeyHash.h"
+#include "lookup/address/LookupAddress.h"
+#include "lookup/api/NoRecord.h"
+#include "lookup/metered/RetryAfter.h"
+#include "lookup/api/ServiceRefusal.h"
+#include "lookup/settings/Settings.h"
+#include "lookup/api/UtcTimeText.h"
 
 #include <exception>
 #include <utility>

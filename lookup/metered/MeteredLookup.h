@@ -14,11 +14,11 @@
 // request goes out that no ledger counted. Nor does one once the store's server cannot be
 // reached: the desks that share it would not see it.
 
-#include "AnswerStore.h"
-#include "LookupOptions.h"
-#include "LookupOutcome.h"
-#include "OnlineLookup.h"
-#include "StoreError.h"
+#include "lookup/api/AnswerStore.h"
+#include "lookup/metered/LookupOptions.h"
+#include "lookup/metered/LookupOutcome.h"
+#include "lookup/api/OnlineLookup.h"
+#include "lookup/api/StoreError.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "RetryAfter.h"
+#include "lookup/metered/RetryAfter.h"
 
 #include <QLocale>
 

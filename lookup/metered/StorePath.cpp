@@ -1,8 +1,8 @@
-#include "StorePath.h"
+#include "lookup/metered/StorePath.h"
 
-#include "QuotaSetting.h"
-#include "StoreError.h"
-#include "StoreLocation.h"
+#include "lookup/settings/QuotaSetting.h"
+#include "lookup/api/StoreError.h"
+#include "lookup/address/StoreLocation.h"
 
 #include <QDir>
 

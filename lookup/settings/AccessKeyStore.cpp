@@ -1,8 +1,8 @@
-#include "AccessKeyStore.h"
+#include "lookup/settings/AccessKeyStore.h"
 
-#include "LookupModule.h"
-#include "Settings.h"
-#include "SettingsFile.h"
+#include "lookup/loader/LookupModule.h"
+#include "lookup/settings/Settings.h"
+#include "lookup/settings/SettingsFile.h"
 
 AccessKeyInForce ReadAccessKeyInForce()
 {

@@ -8,7 +8,7 @@
 // only when the keyring is needed: a key from the environment, or settings saved without
 // a key, never load it. Nothing here shows or logs the key.
 
-#include "KeyringStore.h"
+#include "lookup/api/KeyringStore.h"
 
 #include <QString>
 

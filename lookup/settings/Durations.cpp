@@ -1,4 +1,4 @@
-#include "Durations.h"
+#include "lookup/settings/Durations.h"
 
 #include <QStringList>
 

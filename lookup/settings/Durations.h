@@ -5,7 +5,7 @@
 // whole count in front: "1/min,10/h,100/d,1000/month", "3/10s". Blanks around the pieces
 // are allowed. Anything else is nothing.
 
-#include "RequestLimit.h"
+#include "lookup/api/RequestLimit.h"
 
 #include <QList>
 #include <QString>

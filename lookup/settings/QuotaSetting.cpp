@@ -1,6 +1,6 @@
-#include "QuotaSetting.h"
+#include "lookup/settings/QuotaSetting.h"
 
-#include "SettingsFiles.h"
+#include "lookup/settings/SettingsFiles.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "lookup/settings/Settings.h"
 
-#include "SettingsFiles.h"
+#include "lookup/settings/SettingsFiles.h"
 
 #include <QSettings>
 #include <QStandardPaths>

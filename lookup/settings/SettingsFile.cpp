@@ -1,6 +1,6 @@
-#include "SettingsFile.h"
+#include "lookup/settings/SettingsFile.h"
 
-#include "Settings.h"
+#include "lookup/settings/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "SettingsFiles.h"
+#include "lookup/settings/SettingsFiles.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "SettingsRules.h"
+#include "lookup/settings/SettingsRules.h"
 
 #include <algorithm>
 

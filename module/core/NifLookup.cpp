@@ -1,6 +1,6 @@
-#include "NifLookup.h"
+#include "module/core/NifLookup.h"
 
-#include "LookupAddress.h"
+#include "lookup/address/LookupAddress.h"
 
 NifLookup::NifLookup(const QString& host, const QString& accessKey, const HttpSettings& http)
     : addressPrefix(LookupAddressPrefix(host)), RESTClient(http),

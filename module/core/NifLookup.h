@@ -7,12 +7,12 @@
 // cookie store; use it from one thread at a time, except cancel(), which any thread may
 // call.
 
-#include "HttpSettings.h"
-#include "ServiceAnswer.h"
-#include "ServiceAnswerReader.h"
-#include "TRESTClient.h"
-#include "TRESTRequest.h"
-#include "TRESTResponse.h"
+#include "lookup/api/HttpSettings.h"
+#include "lookup/api/ServiceAnswer.h"
+#include "module/core/ServiceAnswerReader.h"
+#include "module/http/TRESTClient.h"
+#include "module/http/TRESTRequest.h"
+#include "module/http/TRESTResponse.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "ServiceAnswerReader.h"
+#include "module/core/ServiceAnswerReader.h"
 
-#include "BodyText.h"
-#include "ERESTException.h"
-#include "NoRecord.h"
-#include "ReadRootElement.h"
-#include "RecordDetails.h"
-#include "ServiceRefusal.h"
-#include "TJson.h"
+#include "module/http/BodyText.h"
+#include "lookup/api/ERESTException.h"
+#include "lookup/api/NoRecord.h"
+#include "lookup/json/ReadRootElement.h"
+#include "module/extraction/RecordDetails.h"
+#include "lookup/api/ServiceRefusal.h"
+#include "lookup/json/TJson.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

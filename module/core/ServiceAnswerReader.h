@@ -3,7 +3,7 @@
 // Content-Type, its "records" member laid out as the records text, and the six details
 // read from that member (RecordDetails).
 
-#include "AnswerReader.h"
+#include "lookup/api/AnswerReader.h"
 
 class ServiceAnswerReader : public AnswerReader {
 public:

@@ -1,6 +1,6 @@
-#include "RecordDetails.h"
+#include "module/extraction/RecordDetails.h"
 
-#include "ResponseKeys.h"
+#include "lookup/api/ResponseKeys.h"
 
 #include <optional>
 

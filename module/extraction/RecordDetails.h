@@ -5,7 +5,7 @@
 // U+0085, U+2028, U+2029) shown as one blank and a tab kept; a number, true or false as
 // written; null, an object or an array the empty text; no such member the empty text.
 
-#include "JsonValue.h"
+#include "lookup/json/JsonValue.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "AnswerHeaders.h"
+#include "module/http/AnswerHeaders.h"
 
 namespace {
 

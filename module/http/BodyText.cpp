@@ -1,6 +1,6 @@
-#include "BodyText.h"
+#include "module/http/BodyText.h"
 
-#include "ControlTrim.h"
+#include "lookup/address/ControlTrim.h"
 
 #include <QList>
 #include <QStringDecoder>

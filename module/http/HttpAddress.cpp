@@ -1,6 +1,6 @@
-#include "HttpAddress.h"
+#include "module/http/HttpAddress.h"
 
-#include "CurlHandles.h"
+#include "module/http/CurlHandles.h"
 
 namespace {
 

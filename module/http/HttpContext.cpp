@@ -1,9 +1,9 @@
-#include "HttpContext.h"
+#include "module/http/HttpContext.h"
 
-#include "AnswerHeaders.h"
-#include "CurlHandles.h"
-#include "ERESTException.h"
-#include "HttpAddress.h"
+#include "module/http/AnswerHeaders.h"
+#include "module/http/CurlHandles.h"
+#include "lookup/api/ERESTException.h"
+#include "module/http/HttpAddress.h"
 
 #include <openssl/ssl.h>
 

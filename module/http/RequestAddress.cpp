@@ -1,6 +1,6 @@
-#include "RequestAddress.h"
+#include "module/http/RequestAddress.h"
 
-#include "AddressParts.h"
+#include "lookup/address/AddressParts.h"
 
 #include <QByteArrayView>
 

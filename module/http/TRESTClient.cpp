@@ -1,6 +1,6 @@
-#include "TRESTClient.h"
+#include "module/http/TRESTClient.h"
 
-#include "BaseURL.h"
+#include "lookup/address/BaseURL.h"
 
 TRESTClient::TRESTClient(const HttpSettings& settings) : context_(settings) {}
 

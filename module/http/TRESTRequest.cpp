@@ -1,12 +1,12 @@
-#include "TRESTRequest.h"
+#include "module/http/TRESTRequest.h"
 
-#include "AddressParts.h"
-#include "BodyText.h"
-#include "ERESTException.h"
-#include "HttpAddress.h"
-#include "RequestAddress.h"
-#include "TRESTClient.h"
-#include "TRESTResponse.h"
+#include "lookup/address/AddressParts.h"
+#include "module/http/BodyText.h"
+#include "lookup/api/ERESTException.h"
+#include "module/http/HttpAddress.h"
+#include "module/http/RequestAddress.h"
+#include "module/http/TRESTClient.h"
+#include "module/http/TRESTResponse.h"
 
 #include <utility>
 

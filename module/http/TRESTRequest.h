@@ -4,7 +4,7 @@
 // the whole exchange (redirects included), stores the answer in the response and
 // returns; every failure is an ERESTException whose message never holds the key.
 
-#include "HttpAnswer.h"
+#include "module/http/HttpAnswer.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "TRESTResponse.h"
+#include "module/http/TRESTResponse.h"
 
-#include "BodyText.h"
-#include "ReadRootElement.h"
+#include "module/http/BodyText.h"
+#include "lookup/json/ReadRootElement.h"
 
 void TRESTResponse::store(const HttpAnswer& answer, const QString& fullRequestURI)
 {

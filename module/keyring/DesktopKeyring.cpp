@@ -1,4 +1,4 @@
-#include "DesktopKeyring.h"
+#include "module/keyring/DesktopKeyring.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

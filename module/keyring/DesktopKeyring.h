@@ -2,7 +2,7 @@
 // The Keyring over QtKeychain: the Secret Service on the session bus, service name
 // "nifcheck". Each call waits for the keyring never longer than `AnswerLimit`.
 
-#include "Keyring.h"
+#include "lookup/api/Keyring.h"
 
 #include <chrono>
 

@@ -2,7 +2,7 @@
 // Ledger entries grouped by what makes them equal (service, key and time), with how many
 // of each there are: what a store compares with its own when entries are added.
 
-#include "LedgerEntry.h"
+#include "lookup/api/LedgerEntry.h"
 
 #include <QHash>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "PostgresAnswerStore.h"
+#include "module/store/PostgresAnswerStore.h"
 
-#include "EqualEntries.h"
-#include "LedgerTimes.h"
-#include "StoreError.h"
-#include "StoreLocation.h"
+#include "module/store/EqualEntries.h"
+#include "module/store/LedgerTimes.h"
+#include "lookup/api/StoreError.h"
+#include "lookup/address/StoreLocation.h"
 
 #include <QHash>
 #include <QtEndian>

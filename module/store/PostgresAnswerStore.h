@@ -6,7 +6,7 @@
 // processes reserve one after another and the quota holds across all of them. A connection
 // that broke is opened anew by the next call. Calls take turns on one connection.
 
-#include "AnswerStore.h"
+#include "lookup/api/AnswerStore.h"
 
 #include <memory>
 #include <mutex>

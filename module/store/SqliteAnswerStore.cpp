@@ -1,8 +1,8 @@
-#include "SqliteAnswerStore.h"
+#include "module/store/SqliteAnswerStore.h"
 
-#include "EqualEntries.h"
-#include "LedgerTimes.h"
-#include "StoreError.h"
+#include "module/store/EqualEntries.h"
+#include "module/store/LedgerTimes.h"
+#include "lookup/api/StoreError.h"
 
 #include <QFile>
 #include <QFileInfo>

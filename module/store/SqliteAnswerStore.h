@@ -2,7 +2,7 @@
 // The AnswerStore over one SQLite database: WAL, with a busy time-out so that concurrent
 // processes wait for each other; calls take turns on one connection.
 
-#include "AnswerStore.h"
+#include "lookup/api/AnswerStore.h"
 
 #include <memory>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "DetailAnswers.h"
+#include "tests/support/DetailAnswers.h"
 
-#include "ExampleLookup.h"
+#include "tests/support/ExampleLookup.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // the text, line breaks as blanks, and a quoted charset name. Then the answers whose records
 // hold nothing, which are a failure of their own.
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <QString>
 #include <QStringList>

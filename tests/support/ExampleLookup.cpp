@@ -1,4 +1,4 @@
-#include "ExampleLookup.h"
+#include "tests/support/ExampleLookup.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // and the example answer whose records are the worked example of tests/data, with the
 // six details the window shows for it and the notice of a failed lookup.
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ModalBox.h"
+#include "tests/support/ModalBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "NotificationRecorder.h"
+#include "tests/support/NotificationRecorder.h"
 
 #include <QDBusArgument>
 #include <QDBusPendingCall>

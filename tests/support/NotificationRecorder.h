@@ -7,7 +7,7 @@
 // can invoke a notice's action as a user's click on it does. Construct it after
 // the QCoreApplication; it throws std::runtime_error when it cannot own the name.
 
-#include "NotificationRecord.h"
+#include "tests/support/NotificationRecord.h"
 
 #include <QDBusConnection>
 #include <QList>

@@ -2,7 +2,7 @@
 // The desktop back-end of the notification icon, except that every removal of
 // the icon is refused: the one failure the desktop itself cannot be made to give.
 
-#include "DesktopNotificationBackEnd.h"
+#include "app/notification/DesktopNotificationBackEnd.h"
 
 class NotificationRemovalRefusingBackEnd : public NotificationBackEnd {
 public:

@@ -1,6 +1,6 @@
-#include "NotificationTrayHost.h"
+#include "tests/support/NotificationTrayHost.h"
 
-#include "NotificationTrayWatcher.h"
+#include "tests/support/NotificationTrayWatcher.h"
 
 #include <stdexcept>
 

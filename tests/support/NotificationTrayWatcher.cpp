@@ -1,4 +1,4 @@
-#include "NotificationTrayWatcher.h"
+#include "tests/support/NotificationTrayWatcher.h"
 
 QStringList NotificationTrayWatcher::registeredStatusNotifierItems() const
 {

@@ -1,4 +1,4 @@
-#include "ProcessResources.h"
+#include "tests/support/ProcessResources.h"
 
 #include <QDir>
 #include <QFile>

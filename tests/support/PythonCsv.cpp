@@ -1,4 +1,4 @@
-#include "PythonCsv.h"
+#include "tests/support/PythonCsv.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // GoogleTest main for tests that need a QApplication (windows, message boxes, D-Bus).
 // They run on a session bus of their own, started before the application and
 // stopped after it.
-#include "PrivateSessionBus.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Whether the requests that a lookup service saw keep a quota's limit by the service's own
 // clock: no window of `period` holds more than `count` of their arrival times.
 
-#include "RoutedLookupServer.h"
+#include "tests/support/RoutedLookupServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "RoutedLookupServer.h"
+#include "tests/support/RoutedLookupServer.h"
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "SecretServiceDaemon.h"
+#include "tests/support/SecretServiceDaemon.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,4 +1,4 @@
-#include "SettingsDialogDriver.h"
+#include "tests/support/SettingsDialogDriver.h"
 
 #include <QApplication>
 #include <QLabel>

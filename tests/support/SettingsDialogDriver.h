@@ -4,8 +4,8 @@
 // found where it opened by itself, its fields typed over, "Guardar" pressed with Enter
 // or "Cancelar" with Escape, and what it shows read back.
 
-#include "SettingsDialog.h"
-#include "TForm2.h"
+#include "app/SettingsDialog.h"
+#include "app/TForm2.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "TlsServer.h"
+#include "tests/support/TlsServer.h"
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "X11Client.h"
+#include "tests/support/X11Client.h"
 
 #include <xcb/xcb.h>
 

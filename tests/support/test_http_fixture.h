@@ -2,12 +2,12 @@
 // Lookups against the scripted loopback server, with short time-outs and the access
 // key masked in everything a test prints.
 
-#include "ERESTException.h"
-#include "HttpSettings.h"
-#include "LoopbackServer.h"
-#include "TRESTClient.h"
-#include "TRESTRequest.h"
-#include "TRESTResponse.h"
+#include "lookup/api/ERESTException.h"
+#include "lookup/api/HttpSettings.h"
+#include "tests/support/LoopbackServer.h"
+#include "module/http/TRESTClient.h"
+#include "module/http/TRESTRequest.h"
+#include "module/http/TRESTResponse.h"
 
 #include <gtest/gtest.h>
 
