@@ -3,6 +3,8 @@
 #include <QImageReader>
 #include <QPixmap>
 
+namespace nifcheck {
+
 QIcon ApplicationIcon()
 {
     // Each file is read as PNG, Qt's own format, and only as PNG: a reader that may detect
@@ -16,3 +18,5 @@ QIcon ApplicationIcon()
     }
     return icon;
 }
+
+} // namespace nifcheck

@@ -3,4 +3,8 @@
 
 #include <QIcon>
 
+namespace nifcheck {
+
 QIcon ApplicationIcon();
+
+} // namespace nifcheck

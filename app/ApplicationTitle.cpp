@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+namespace nifcheck {
+
 QString ApplicationTitleFromPath(const QString& executablePath)
 {
     const QString fileName = QFileInfo(executablePath).fileName();
@@ -17,3 +19,5 @@ QString ApplicationTitle()
     static const QString title = ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
     return title;
 }
+
+} // namespace nifcheck

@@ -5,7 +5,11 @@
 
 #include <QString>
 
+namespace nifcheck {
+
 QString ApplicationTitleFromPath(const QString& executablePath);
 
 // The title of this process, from QCoreApplication::applicationFilePath().
 QString ApplicationTitle();
+
+} // namespace nifcheck

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+namespace nifcheck {
+
 namespace {
 
 // The failure's own message, or that of the innermost failure it wraps
@@ -50,3 +52,5 @@ void ShowFailureReport(QWidget* owner, std::exception_ptr failure)
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
+
+} // namespace nifcheck

@@ -9,8 +9,12 @@
 
 class QWidget;
 
+namespace nifcheck {
+
 // The text the box shows for `failure`.
 QString FailureReportText(std::exception_ptr failure);
 
 // Shows the box over `owner` (or the active window) and waits until it is closed.
 void ShowFailureReport(QWidget* owner, std::exception_ptr failure);
+
+} // namespace nifcheck

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+namespace nifcheck {
+
 namespace {
 
 constexpr std::string_view Help =
@@ -35,3 +37,5 @@ std::optional<int> AnswerInformationOptions(int argc, const char* const* argv)
     }
     return std::nullopt;
 }
+
+} // namespace nifcheck

@@ -4,6 +4,10 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 // The exit code when the arguments ask for the help or the version, which is then printed:
 // 0, or 1 when standard output cannot be written. Nothing for any other arguments.
 std::optional<int> AnswerInformationOptions(int argc, const char* const* argv);
+
+} // namespace nifcheck

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 namespace {
 
 QString fontFamily()
@@ -66,3 +68,5 @@ int LogicalFontCellHeight(int height, const QFont& font)
     const QFontMetrics metrics(font);
     return metrics.ascent() + metrics.descent();
 }
+
+} // namespace nifcheck

@@ -5,9 +5,13 @@
 
 #include <QFont>
 
+namespace nifcheck {
+
 QFont LogicalFont(int height, bool bold = false);
 
 // The cell height in pixels of LogicalFont(height, ...) as Windows measures it: a
 // positive height is the cell itself; a character height grows by the font's own
 // ascent and descent (its "usWin" metrics, which Qt may not use for its own).
 int LogicalFontCellHeight(int height, const QFont& font);
+
+} // namespace nifcheck

@@ -2,6 +2,8 @@
 
 #include "check/CompactNif.h"
 
+namespace nifcheck {
+
 namespace {
 
 QString compactForm(QStringView text)
@@ -23,3 +25,5 @@ QValidator::State NumberFieldValidator::validate(QString& input, int& pos) const
     }
     return Acceptable;
 }
+
+} // namespace nifcheck

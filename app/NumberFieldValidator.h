@@ -6,6 +6,8 @@
 
 #include <QValidator>
 
+namespace nifcheck {
+
 class NumberFieldValidator : public QValidator {
 public:
     static constexpr std::size_t MaxLength = 9;
@@ -15,3 +17,5 @@ public:
     // Always Acceptable: the verdict is the validate command's.
     State validate(QString& input, int& pos) const override;
 };
+
+} // namespace nifcheck

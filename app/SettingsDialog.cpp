@@ -17,6 +17,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 namespace {
 
 QString fileReason(KeyringStore keyring)
@@ -189,3 +191,5 @@ void SettingsDialog::save()
     }
     accept();
 }
+
+} // namespace nifcheck

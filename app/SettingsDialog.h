@@ -17,6 +17,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace nifcheck {
+
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -37,3 +39,5 @@ private:
     QPushButton* cancel_;
     bool keyringExpected_;
 };
+
+} // namespace nifcheck

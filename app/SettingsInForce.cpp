@@ -5,6 +5,8 @@
 #include "lookup/settings/SettingsFiles.h"
 #include "lookup/metered/StorePath.h"
 
+namespace nifcheck {
+
 QString SettingsInForce::lookupHost() const
 {
     return fixed_ ? fixed_->LookupHost : ReadSettings().LookupHost;
@@ -34,3 +36,5 @@ QString SettingsInForce::maxAge() const
 {
     return fixed_ ? QString() : readMaxAgeSetting();
 }
+
+} // namespace nifcheck

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 class SettingsInForce {
 public:
     // The user's settings.
@@ -34,3 +36,5 @@ public:
 private:
     std::optional<Settings> fixed_;
 };
+
+} // namespace nifcheck

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <cxxabi.h>
 
+namespace nifcheck {
+
 namespace {
 
 // The type name of the exception being handled, such as ERESTException.
@@ -55,3 +57,5 @@ int RunMainWindow(QApplication& application,
     window->show();
     return application.exec();
 }
+
+} // namespace nifcheck

@@ -9,5 +9,9 @@
 
 class QApplication;
 
+namespace nifcheck {
+
 int RunMainWindow(QApplication& application,
                   const std::function<std::unique_ptr<QWidget>()>& createMainWindow);
+
+} // namespace nifcheck

@@ -20,6 +20,8 @@
 #include <QScopedValueRollback>
 #include <QShortcut>
 
+namespace nifcheck {
+
 namespace {
 
 // An edit field gets the font of logical height `height` and becomes one text line high:
@@ -217,3 +219,5 @@ void TForm2::paintNow()
 {
     repaint();
 }
+
+} // namespace nifcheck

@@ -30,6 +30,9 @@
 namespace Ui {
 class TForm2;
 }
+
+namespace nifcheck {
+
 class SettingsDialog;
 
 class TForm2 : public QWidget, private DetailFieldsView {
@@ -89,3 +92,5 @@ private:
     bool commandRunning = false;
     bool refreshing_ = false; // the command runs for F5
 };
+
+} // namespace nifcheck

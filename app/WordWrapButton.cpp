@@ -3,6 +3,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+namespace nifcheck {
+
 void WordWrapButton::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
@@ -16,3 +18,5 @@ void WordWrapButton::paintEvent(QPaintEvent*)
     painter.drawItemText(textArea, Qt::AlignCenter | Qt::TextWordWrap, option.palette, isEnabled(),
                          caption, QPalette::ButtonText);
 }
+
+} // namespace nifcheck

@@ -3,6 +3,8 @@
 
 #include <QPushButton>
 
+namespace nifcheck {
+
 class WordWrapButton : public QPushButton {
     Q_OBJECT
 public:
@@ -11,3 +13,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+} // namespace nifcheck

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QTimer>
 
+using namespace nifcheck;
+
 int main(int argc, char* argv[])
 {
     if (const std::optional<int> exitCode = AnswerInformationOptions(argc, argv))

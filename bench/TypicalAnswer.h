@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+namespace nifcheck {
+
 inline QByteArray twoKilobytesOfRecords()
 {
     QByteArray body = R"({"result":"success","records":{"123456789":{"nif":123456789,)"
@@ -14,3 +16,5 @@ inline QByteArray twoKilobytesOfRecords()
     body += R"("}}})";
     return body;
 }
+
+} // namespace nifcheck

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);

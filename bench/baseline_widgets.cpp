@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QWidget>
 
+
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);

@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+namespace nifcheck {
+
 namespace {
 
 // A mix of valid numbers, wrong check digits, wrong starts and non-digits.
@@ -38,3 +40,5 @@ void BM_ValidarNIF_Bytes(benchmark::State& state)
 BENCHMARK(BM_ValidarNIF_Bytes);
 
 } // namespace
+
+} // namespace nifcheck

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace nifcheck {
+
 namespace {
 
 // The record of one company, as the lookup service typically answers.
@@ -63,3 +65,5 @@ void BM_RecordDetails_SixOn8MiB(benchmark::State& state)
 BENCHMARK(BM_RecordDetails_SixOn8MiB)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace nifcheck

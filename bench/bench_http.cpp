@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace nifcheck {
+
 namespace {
 
 void BM_ExecuteLookup(benchmark::State& state)
@@ -31,3 +33,5 @@ void BM_ExecuteLookup(benchmark::State& state)
 BENCHMARK(BM_ExecuteLookup)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace nifcheck

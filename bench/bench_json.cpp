@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstddef>
 
+using namespace nifcheck;
+
 #if defined(__SANITIZE_ADDRESS__)
 #define NIFCHECK_BENCH_COUNT_HEAP 0
 #elif defined(__has_feature)

@@ -35,6 +35,9 @@
 
 extern char** environ;
 
+namespace nifcheck {
+
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -289,6 +292,10 @@ void benchmarkLookupStore(const std::string& program, const std::filesystem::pat
 }
 
 } // namespace
+
+} // namespace nifcheck
+
+using namespace nifcheck;
 
 int main(int argc, char* argv[])
 {

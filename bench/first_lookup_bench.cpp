@@ -25,6 +25,9 @@
 
 extern char** environ;
 
+namespace nifcheck {
+
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -100,6 +103,10 @@ std::pair<double, double> sample(const char* self)
 }
 
 } // namespace
+
+} // namespace nifcheck
+
+using namespace nifcheck;
 
 int main(int argc, char* argv[])
 {

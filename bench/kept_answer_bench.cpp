@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace nifcheck {
+
 namespace {
 
 // The median time of `clicks` clicks for the number in the field, after one unmeasured
@@ -41,6 +43,10 @@ double medianClickMs(TForm2& window, int clicks)
 }
 
 } // namespace
+
+} // namespace nifcheck
+
+using namespace nifcheck;
 
 int main(int argc, char* argv[])
 {

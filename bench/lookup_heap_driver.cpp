@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+namespace nifcheck {
+
 namespace {
 
 LoopbackServer::Answer answerFor(const QByteArray& mode)
@@ -28,6 +30,10 @@ LoopbackServer::Answer answerFor(const QByteArray& mode)
 }
 
 } // namespace
+
+} // namespace nifcheck
+
+using namespace nifcheck;
 
 int main(int argc, char* argv[])
 {

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -111,6 +113,10 @@ RoundTrips reservationRoundTrips(AnswerStore& store, const QString& service)
 }
 
 } // namespace
+
+} // namespace nifcheck
+
+using namespace nifcheck;
 
 int main(int argc, char* argv[])
 {

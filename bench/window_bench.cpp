@@ -22,6 +22,9 @@
 
 extern char** environ;
 
+namespace nifcheck {
+
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -70,6 +73,10 @@ double median(std::vector<double> values)
 }
 
 } // namespace
+
+} // namespace nifcheck
+
+using namespace nifcheck;
 
 int main(int argc, char* argv[])
 {

@@ -2,8 +2,12 @@
 
 #include "check/ValidarNIF.h"
 
+namespace nifcheck {
+
 bool isValidCompactNif(std::string_view text) noexcept
 {
     const CompactNif<9, char> compact(text);
     return !compact.cut() && ValidarNIF(compact.form());
 }
+
+} // namespace nifcheck

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace nifcheck {
+
 // The compact form of a text, of which at most the first `Limit` characters are kept; the
 // text is read only as far as they need.
 template <std::size_t Limit, typename Char> class CompactNif {
@@ -59,3 +61,5 @@ private:
 
 // The check of `nifcheck-cli check --compact`: the compact form passes ValidarNIF.
 bool isValidCompactNif(std::string_view text) noexcept;
+
+} // namespace nifcheck

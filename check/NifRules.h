@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace nifcheck {
+
 inline constexpr std::size_t NifLength = 9;
 inline constexpr std::array<unsigned, 8> NifWeights = {9, 8, 7, 6, 5, 4, 3, 2};
 inline constexpr unsigned LargestWeightedSum = 9 * (9 + 8 + 7 + 6 + 5 + 4 + 3 + 2);
@@ -55,3 +57,5 @@ inline bool FollowsNifRules(unsigned first, unsigned second, unsigned weightedSu
     const unsigned checkDigitMatches = NifRules::CheckDigitTable[weightedSum] == checkDigit;
     return (allowedStart & checkDigitMatches) != 0;
 }
+
+} // namespace nifcheck

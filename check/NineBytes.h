@@ -8,6 +8,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+namespace nifcheck {
+
 #endif
 
 // `text` must have 16 readable bytes; only the first nine are judged.
@@ -38,3 +41,5 @@
     return ValidarNIF(std::string_view(text, NifLength));
 #endif
 }
+
+} // namespace nifcheck

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+namespace nifcheck {
+
 namespace {
 
 // One check for every character type, so that the window and the command line agree.
@@ -42,3 +44,5 @@ bool ValidarNIF(std::string_view bytes) noexcept
 {
     return isValidNif(bytes);
 }
+
+} // namespace nifcheck

@@ -5,8 +5,12 @@
 
 #include "cli/io/SubcommandArguments.h"
 
+namespace nifcheck {
+
 struct Subcommand {
     const char* name;
     const char* summary;
     int (*run)(const SubcommandArguments& arguments);
 };
+
+} // namespace nifcheck

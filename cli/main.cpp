@@ -14,6 +14,8 @@
 
 #include <csignal>
 
+namespace nifcheck {
+
 namespace {
 
 // `nifcheck-cli help` lists the subcommands in this order.
@@ -108,6 +110,10 @@ int run(const QStringList& texts, const std::vector<std::string_view>& bytes)
 }
 
 } // namespace
+
+} // namespace nifcheck
+
+using namespace nifcheck;
 
 int main(int argc, char* argv[])
 {

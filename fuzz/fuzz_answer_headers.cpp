@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace nifcheck {
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -26,3 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
     return 0;
 }
+
+} // namespace nifcheck

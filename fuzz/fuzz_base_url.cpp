@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace nifcheck {
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString address = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -17,3 +19,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+} // namespace nifcheck

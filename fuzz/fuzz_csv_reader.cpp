@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace nifcheck {
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0 || size > 60'000) // the whole input must fit the pipe
@@ -71,3 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     return 0;
 }
+
+} // namespace nifcheck

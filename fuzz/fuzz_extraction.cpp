@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <exception>
 
+namespace nifcheck {
+
 namespace {
 
 bool endsLine(QChar c)
@@ -64,3 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+} // namespace nifcheck

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace nifcheck {
+
 namespace {
 
 bool isLayoutCharacter(QChar c)
@@ -63,3 +65,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readAndLayOut(units);
     return 0;
 }
+
+} // namespace nifcheck

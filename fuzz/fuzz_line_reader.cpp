@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+namespace nifcheck {
+
 namespace {
 
 // The lines of `input`: split at every LF, a CR before the LF dropped; the text after the
@@ -133,3 +135,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     return 0;
 }
+
+} // namespace nifcheck

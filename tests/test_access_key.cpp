@@ -27,6 +27,8 @@
 #include <optional>
 #include <unistd.h>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -296,3 +298,5 @@ TEST_F(AccessKeyWindowTest, NoNoticeOrBoxHoldsTheKey)
 }
 
 } // namespace
+
+} // namespace nifcheck

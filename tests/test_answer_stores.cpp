@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -198,3 +200,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+} // namespace nifcheck

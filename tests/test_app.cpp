@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+namespace nifcheck {
+
 namespace {
 
 TEST(ApplicationTitle, ComesFromTheExecutableName)
@@ -126,3 +128,5 @@ TEST_F(SettingsTest, GarbageFileGivesEmptySettings)
 }
 
 } // namespace
+
+} // namespace nifcheck

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace nifcheck {
+
 namespace {
 
 struct Case {
@@ -91,3 +93,5 @@ TEST(ServiceAddress, EverySpellingOfOneServiceIsOne)
     EXPECT_EQ(ServiceAddress(QStringLiteral("https://h.example:8443")), u"https://h.example:8443");
     EXPECT_EQ(ServiceAddress(QStringLiteral("http://h.example/Api/")), u"http://h.example/Api");
 }
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace nifcheck {
+
 void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
@@ -101,3 +103,5 @@ TEST(CharsetSupport, TellsUnregisteredNamesFromUsableOnes)
 }
 
 } // namespace
+
+} // namespace nifcheck

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+namespace nifcheck {
+
 namespace {
 
 struct Case {
@@ -83,3 +85,5 @@ INSTANTIATE_TEST_SUITE_P(
                     ByteCase{"\xb1\xb2\xb3\xb4\xb5\xb6\xb7\xb8\xb9", false}));
 
 } // namespace
+
+} // namespace nifcheck

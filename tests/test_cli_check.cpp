@@ -15,6 +15,8 @@
 #include <fstream>
 #include <regex>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::string_literals;
@@ -664,3 +666,5 @@ TEST(InputWaitTest, VerdictComesBeforeTheInputEnds)
 }
 
 } // namespace
+
+} // namespace nifcheck

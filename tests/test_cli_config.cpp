@@ -24,6 +24,8 @@
 
 #include <regex>
 
+namespace nifcheck {
+
 namespace {
 
 const std::string Key = "0123456789abcdef0123456789abcdef";
@@ -304,3 +306,5 @@ TEST_F(CliConfigTest, LookupReadsTheWrittenSettings)
 }
 
 } // namespace
+
+} // namespace nifcheck

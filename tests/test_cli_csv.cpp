@@ -14,6 +14,8 @@
 
 #include <regex>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -381,3 +383,5 @@ TEST_F(CsvLookupTest, BadTableEndsAfterTheRowsBeforeIt)
 }
 
 } // namespace
+
+} // namespace nifcheck

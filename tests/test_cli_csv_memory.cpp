@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -67,3 +69,5 @@ TEST(CsvLookupMemoryTest, LongRowsWaitingForALookupAreHeldInBoundedMemory)
 }
 
 } // namespace
+
+} // namespace nifcheck

@@ -19,6 +19,8 @@
 #include <optional>
 #include <regex>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -530,3 +532,5 @@ TEST_F(CliLookupTest, ProgressShowsOnATerminalAndIsErasedAtTheEnd)
 }
 
 } // namespace
+
+} // namespace nifcheck

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -97,3 +99,5 @@ TEST(LookupMemoryTest, AnswersAtTheSizeBoundAreReadInBoundedMemory)
 }
 
 } // namespace
+
+} // namespace nifcheck

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace nifcheck {
+
 namespace {
 
 using Route = RoutedLookupServer::Route;
@@ -308,3 +310,5 @@ TEST_F(CliRecordTest, CompactAndFileWorkOnTables)
 }
 
 } // namespace
+
+} // namespace nifcheck

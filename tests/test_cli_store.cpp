@@ -29,6 +29,8 @@
 #include <regex>
 #include <thread>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -757,3 +759,5 @@ TEST_F(CliStoreTest, MalformedValuesAreNamed)
 }
 
 } // namespace
+
+} // namespace nifcheck

@@ -10,6 +10,8 @@
 
 #include <exception>
 
+namespace nifcheck {
+
 namespace {
 
 ServiceAnswer answerOf(const QByteArray& contentType, const QByteArray& body)
@@ -63,3 +65,5 @@ TEST(RecordDetails, RecordsThatHoldNothingAreNoRecord)
 }
 
 } // namespace
+
+} // namespace nifcheck

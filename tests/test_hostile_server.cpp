@@ -16,6 +16,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -262,3 +264,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, HttpsTest,
                          });
 
 } // namespace
+
+} // namespace nifcheck

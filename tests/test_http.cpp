@@ -12,6 +12,8 @@
 
 #include <thread>
 
+namespace nifcheck {
+
 namespace {
 
 using testing::ElementsAre;
@@ -507,3 +509,5 @@ TEST_F(HttpRequestTest, AFailedExchangeSaysWhatFailedInAUsersWords)
 }
 
 } // namespace
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+namespace nifcheck {
+
 namespace {
 
 using testing::ElementsAre;
@@ -136,3 +138,5 @@ TEST_F(RedirectTest, TheTimeLimitCoversTheWholeChain)
 }
 
 } // namespace
+
+} // namespace nifcheck

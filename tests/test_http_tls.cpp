@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace nifcheck {
+
 namespace {
 
 // How the https server is set up, where the redirect points, and the outcome.
@@ -79,3 +81,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TlsCase>& info) { return info.param.name; });
 
 } // namespace
+
+} // namespace nifcheck

@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::literals;
@@ -168,3 +170,5 @@ TEST(JsonReaderTest, MembersByNameAndTheSoleMember)
 }
 
 } // namespace
+
+} // namespace nifcheck

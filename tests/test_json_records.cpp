@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <string_view>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -192,3 +194,5 @@ TEST(RecordsTextTest, LayoutSizeIsBounded)
 }
 
 } // namespace
+
+} // namespace nifcheck

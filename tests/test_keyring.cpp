@@ -21,6 +21,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace nifcheck {
 
 namespace {
 
@@ -159,3 +160,5 @@ TEST_F(LockedKeyring, GuardarPutsTheKeyInThePrivateFileAndSaysWhy)
 }
 
 } // namespace
+
+} // namespace nifcheck

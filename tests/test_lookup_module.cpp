@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace nifcheck {
+
 namespace {
 
 const QString AccessKey = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -145,3 +147,5 @@ TEST(LookupModule, WithoutItALookupFailsNamingTheFileAndTheCheckGoesOn)
 }
 
 } // namespace
+
+} // namespace nifcheck

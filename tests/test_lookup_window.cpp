@@ -20,6 +20,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 namespace {
 
 using Answer = LoopbackServer::Answer;
@@ -441,3 +443,5 @@ TEST_F(MeteredWindowTest, WindowAndAListAtAnotherDeskShareTheOfficesServer)
 }
 
 } // namespace
+
+} // namespace nifcheck

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -96,3 +98,5 @@ TEST(MemoryTest, AThousandLookupsInOneWindowDoNotGrowTheProcess)
 }
 
 } // namespace
+
+} // namespace nifcheck

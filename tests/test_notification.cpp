@@ -10,6 +10,8 @@
 
 #include <ostream>
 
+namespace nifcheck {
+
 // Failure messages show texts as text.
 void PrintTo(const QString& text, std::ostream* out)
 {
@@ -204,3 +206,5 @@ TEST(NotificationActionTest, ActionOnlyWhereAnnouncedAndOnlyForItsOwnNotice)
 }
 
 } // namespace
+
+} // namespace nifcheck

@@ -17,6 +17,8 @@
 #include <optional>
 #include <ostream>
 
+namespace nifcheck {
+
 // Failure messages show texts as text.
 void PrintTo(const QString& text, std::ostream* out)
 {
@@ -90,3 +92,5 @@ TEST(NotificationTrayTest, IconShowsTheTitleAndGoesWhileTheNoticeStays)
 }
 
 } // namespace
+
+} // namespace nifcheck

@@ -17,6 +17,8 @@
 #include <future>
 #include <regex>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -329,3 +331,5 @@ TEST_F(ServerStoreTest, CopyTwiceDoublesNothingAndTheNewerAnswerStays)
 }
 
 } // namespace
+
+} // namespace nifcheck

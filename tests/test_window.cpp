@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace nifcheck {
+
 namespace {
 
 const QStringList DetailFields = {"Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"};
@@ -248,3 +250,5 @@ TEST(StartUp, ClosingTheWindowEndsWithExitCodeZero)
 }
 
 } // namespace
+
+} // namespace nifcheck

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -211,3 +213,5 @@ TEST_F(AliveWindowTest, ClosingTheWindowDuringALookupEndsTheProgramWithExitCodeZ
 }
 
 } // namespace
+
+} // namespace nifcheck

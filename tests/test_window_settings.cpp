@@ -23,6 +23,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 namespace {
 
 const QString KeyInFile = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -371,3 +373,5 @@ TEST_F(SettingsProcessTest, FirstStartWithoutAHostOpensTheDialogOverTheWindowOnc
 }
 
 } // namespace
+
+} // namespace nifcheck

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace nifcheck {
+
 namespace {
 
 // The requests the client sent to its toplevels, such as set_title("x").
@@ -59,3 +61,5 @@ TEST(WaylandWindow, ToplevelHasItsCaptionFixedSizeAndDesktopEntry)
 }
 
 } // namespace
+
+} // namespace nifcheck

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace nifcheck {
+
 namespace {
 
 TEST(WindowWithoutModule, ChecksAndFailsItsLookupsWithTheNotice)
@@ -31,3 +33,5 @@ TEST(WindowWithoutModule, ChecksAndFailsItsLookupsWithTheNotice)
 }
 
 } // namespace
+
+} // namespace nifcheck

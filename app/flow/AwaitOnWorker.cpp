@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+namespace nifcheck {
+
 bool RunOnWorkerAndWait(const std::function<void()>& call, const std::function<void()>& cancel)
 {
     QEventLoop loop;
@@ -22,3 +24,5 @@ bool RunOnWorkerAndWait(const std::function<void()>& call, const std::function<v
     worker.join();
     return completed;
 }
+
+} // namespace nifcheck

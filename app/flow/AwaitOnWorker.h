@@ -14,6 +14,8 @@
 #include <optional>
 #include <type_traits>
 
+namespace nifcheck {
+
 // Runs `call`, which must not throw, on a worker and waits for it. False when the
 // wait ended because the application quits; the worker has ended either way.
 bool RunOnWorkerAndWait(const std::function<void()>& call, const std::function<void()>& cancel);
@@ -41,3 +43,5 @@ std::optional<std::invoke_result_t<Call&>> AwaitOnWorker(Call call,
         std::rethrow_exception(failure);
     return result;
 }
+
+} // namespace nifcheck

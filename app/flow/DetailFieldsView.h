@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstddef>
 
+namespace nifcheck {
+
 class DetailFieldsView {
 public:
     virtual ~DetailFieldsView() = default;
@@ -17,3 +19,5 @@ public:
     // Paints what has been written so far, before the request is sent.
     virtual void paintNow() = 0;
 };
+
+} // namespace nifcheck

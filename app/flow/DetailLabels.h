@@ -4,6 +4,10 @@
 
 #include <array>
 
+namespace nifcheck {
+
 inline constexpr std::array<const char16_t*, 6> DetailLabels = {
     u"Nome Fiscal", u"Morada", u"Localidade", u"Email", u"Telefone", u"Site",
 };
+
+} // namespace nifcheck

@@ -6,7 +6,11 @@
 
 #include <array>
 
+namespace nifcheck {
+
 struct LookupFields {
     QString NomeEmpresa;
     std::array<QString, 6> details;
 };
+
+} // namespace nifcheck

@@ -1,5 +1,7 @@
 #include "app/flow/LookupStatusTexts.h"
 
+namespace nifcheck {
+
 namespace {
 
 constexpr qsizetype LongestServiceMessage = 200;
@@ -75,3 +77,5 @@ QString failureNoticeBody(const LookupOutcome& failure)
     }
     return {};
 }
+
+} // namespace nifcheck

@@ -11,8 +11,12 @@
 #include <QDateTime>
 #include <QString>
 
+namespace nifcheck {
+
 QString freshStatus(const QDateTime& fetched);
 QString keptStatus(const QDateTime& fetched);
 // The status of a kept answer shown because the lookup `failure` gave nothing newer.
 QString notRenewedStatus(const QDateTime& fetched, const LookupOutcome& failure);
 QString failureNoticeBody(const LookupOutcome& failure);
+
+} // namespace nifcheck

@@ -10,6 +10,8 @@
 
 #include <utility>
 
+namespace nifcheck {
+
 namespace {
 
 static_assert(DetailLabels.size() == ResponseKeys.size());
@@ -102,3 +104,5 @@ void ObterDadosOnline(OnlineLookup& lookup, MeteredLookup& metered, const QStrin
     }
     showFailureNotice(TrayIcon1, failureNoticeBody(failure), window);
 }
+
+} // namespace nifcheck

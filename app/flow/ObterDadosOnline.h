@@ -16,6 +16,8 @@
 #include "app/flow/DetailFieldsView.h"
 #include "app/flow/LookupFields.h"
 
+namespace nifcheck {
+
 class MeteredLookup;
 class OnlineLookup;
 class TTrayIcon;
@@ -25,3 +27,5 @@ void ShowDetailLabels(DetailFieldsView& window);
 
 void ObterDadosOnline(OnlineLookup& lookup, MeteredLookup& metered, const QString& number,
                       TTrayIcon& TrayIcon1, LookupFields& fields, DetailFieldsView& window);
+
+} // namespace nifcheck

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 namespace {
 
 const QString NotificationService = QStringLiteral("org.freedesktop.Notifications");
@@ -146,3 +148,5 @@ bool DesktopNotificationBackEnd::removeIcon()
     trayIcon_.reset();
     return true;
 }
+
+} // namespace nifcheck

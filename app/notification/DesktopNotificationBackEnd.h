@@ -18,6 +18,8 @@
 
 class QSystemTrayIcon;
 
+namespace nifcheck {
+
 class DesktopNotificationBackEnd : public QObject, public NotificationBackEnd {
     Q_OBJECT
 public:
@@ -47,3 +49,5 @@ private:
     QString balloonBody_; // markup escaped already
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
 };
+
+} // namespace nifcheck

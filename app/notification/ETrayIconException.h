@@ -3,7 +3,11 @@
 
 #include <stdexcept>
 
+namespace nifcheck {
+
 class ETrayIconException : public std::runtime_error {
 public:
     ETrayIconException() : std::runtime_error("Cannot remove shell notification icon") {}
 };
+
+} // namespace nifcheck

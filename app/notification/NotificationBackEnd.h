@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 
+namespace nifcheck {
+
 class NotificationBackEnd {
 public:
     virtual ~NotificationBackEnd() = default;
@@ -32,3 +34,5 @@ public:
         (void)invoked;
     }
 };
+
+} // namespace nifcheck

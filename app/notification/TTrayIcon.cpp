@@ -3,6 +3,8 @@
 #include "app/notification/DesktopNotificationBackEnd.h"
 #include "app/notification/ETrayIconException.h"
 
+namespace nifcheck {
+
 namespace {
 
 constexpr qsizetype MaxTipLength = 127;
@@ -58,3 +60,5 @@ void TTrayIcon::ShowBalloonHint()
 {
     backEnd_->showBalloon(BalloonTimeout);
 }
+
+} // namespace nifcheck

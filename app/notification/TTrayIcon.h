@@ -13,6 +13,8 @@
 #include <QString>
 #include <memory>
 
+namespace nifcheck {
+
 class TTrayIcon {
 public:
     static constexpr std::chrono::milliseconds BalloonTimeout{10000};
@@ -49,3 +51,5 @@ private:
     bool visible_ = false;
     QString balloonHint_;
 };
+
+} // namespace nifcheck

@@ -16,6 +16,8 @@
 
 #include <variant>
 
+namespace nifcheck {
+
 namespace {
 
 constexpr int ExitAllValid = 0;
@@ -118,3 +120,5 @@ int runCheck(const SubcommandArguments& arguments)
     }
     return checker.allValid() ? ExitAllValid : ExitSomeInvalid;
 }
+
+} // namespace nifcheck

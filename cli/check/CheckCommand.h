@@ -9,4 +9,8 @@
 
 #include "cli/io/SubcommandArguments.h"
 
+namespace nifcheck {
+
 int runCheck(const SubcommandArguments& arguments);
+
+} // namespace nifcheck

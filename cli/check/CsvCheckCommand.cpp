@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+namespace nifcheck {
+
 namespace {
 
 constexpr int ExitAllValid = 0;
@@ -56,3 +58,5 @@ int runCsvCheck(const CsvOptions& csvOptions, const CheckOptions& options, const
     }
     return checker.allValid() ? ExitAllValid : ExitSomeInvalid;
 }
+
+} // namespace nifcheck

@@ -9,4 +9,8 @@
 
 #include <QString>
 
+namespace nifcheck {
+
 int runCsvCheck(const CsvOptions& csvOptions, const CheckOptions& options, const QString& path);
+
+} // namespace nifcheck

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace nifcheck {
+
 using Report = CheckOptions::Report;
 
 namespace {
@@ -57,3 +59,5 @@ void CsvChecker::print(const CsvTable& table, std::string_view row, std::string_
     output_.append(cell);
     output_.append(lineEnd);
 }
+
+} // namespace nifcheck

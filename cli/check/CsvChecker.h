@@ -6,6 +6,8 @@
 
 #include "cli/check/LineChecker.h"
 
+namespace nifcheck {
+
 class CsvTable;
 
 class OutputBuffer;
@@ -32,3 +34,5 @@ private:
     bool byteOrderMarkWritten_ = false;
     std::size_t counts_[2] = {0, 0}; // invalid, valid
 };
+
+} // namespace nifcheck

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace nifcheck {
+
 using Report = CheckOptions::Report;
 
 namespace {
@@ -146,3 +148,5 @@ void LineChecker::checkLongLinePiece(std::string_view piece, bool endsLine)
             printVerdict(false);
     }
 }
+
+} // namespace nifcheck

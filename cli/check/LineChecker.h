@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace nifcheck {
+
 class LineReader;
 
 struct CheckOptions {
@@ -92,3 +94,5 @@ private:
     OutputBuffer& output_;
     std::size_t counts_[2] = {0, 0}; // invalid, valid
 };
+
+} // namespace nifcheck

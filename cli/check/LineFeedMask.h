@@ -6,6 +6,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+namespace nifcheck {
+
 #endif
 
 [[gnu::always_inline]] inline std::uint64_t LineFeedMask(const char* bytes) noexcept
@@ -24,3 +27,5 @@
 #endif
     return mask;
 }
+
+} // namespace nifcheck

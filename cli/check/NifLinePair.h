@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+namespace nifcheck {
+
 // How many of the lines at `first` and `second` are valid: 0, 1 or 2. Each must have 16
 // readable bytes and end at its first LF.
 [[gnu::target("avx2"), gnu::always_inline]] inline unsigned ValidNifLineCount(const char* first,
@@ -84,3 +86,5 @@
     const unsigned carries = (mask & 0x03ff03ffu) + 0x00010001u;
     return (carries >> 10 & 1) + (carries >> 26 & 1);
 }
+
+} // namespace nifcheck

@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+namespace nifcheck {
+
 namespace {
 
 // A longer line is read no further: it cannot be a key.
@@ -195,3 +197,5 @@ int runConfig(const SubcommandArguments& arguments)
         report += whereTheKeyWent(saved.keyring);
     return printText(report);
 }
+
+} // namespace nifcheck

@@ -12,4 +12,8 @@
 
 #include "cli/io/SubcommandArguments.h"
 
+namespace nifcheck {
+
 int runConfig(const SubcommandArguments& arguments);
+
+} // namespace nifcheck

@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace nifcheck {
+
 namespace {
 
 constexpr int EndingSignals[] = {SIGINT, SIGHUP, SIGTERM, SIGQUIT};
@@ -49,3 +51,5 @@ TerminalEchoOff::~TerminalEchoOff()
         sigaction(EndingSignals[i], &savedActions[i], nullptr);
     quietTerminal = -1;
 }
+
+} // namespace nifcheck

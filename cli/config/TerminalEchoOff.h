@@ -1,4 +1,7 @@
 #pragma once
+
+namespace nifcheck {
+
 // Keeps a terminal from showing what is typed on it while this lives, as for a password.
 // Does nothing when the descriptor is not a terminal. An interrupt, hang-up or
 // termination meanwhile gives the terminal its echo back before the program ends.
@@ -15,3 +18,5 @@ public:
 private:
     bool isTerminal_;
 };
+
+} // namespace nifcheck

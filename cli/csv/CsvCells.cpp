@@ -2,6 +2,8 @@
 
 #include "cli/csv/CsvRowScanner.h"
 
+namespace nifcheck {
+
 std::string_view csvCellValue(std::string_view raw, std::string& scratch)
 {
     if (!raw.starts_with('"'))
@@ -54,3 +56,5 @@ void appendCsvCell(std::string& out, std::string_view value, char delimiter)
     }
     out += '"';
 }
+
+} // namespace nifcheck

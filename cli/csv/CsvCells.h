@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace nifcheck {
+
 // The value of the cell written as `raw`: a quoted cell without its quotes and with each
 // doubled quote made one; any other cell as it is. The result may point into `raw` or into
 // `scratch`.
@@ -17,3 +19,5 @@ std::vector<std::string> csvCellValues(std::string_view row, char delimiter);
 
 // Appends `value` to `out` as a cell.
 void appendCsvCell(std::string& out, std::string_view value, char delimiter);
+
+} // namespace nifcheck

@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+namespace nifcheck {
+
 CsvCommandOptions::CsvCommandOptions()
     : csv_(QStringLiteral("csv"),
            QStringLiteral("Read a CSV table and print it back, each row as read followed by "
@@ -61,3 +63,5 @@ std::variant<CsvOptions, QString> CsvCommandOptions::read(const QCommandLinePars
         return QStringLiteral("--no-header needs --column with the column's number");
     return options;
 }
+
+} // namespace nifcheck

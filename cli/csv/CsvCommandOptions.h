@@ -11,6 +11,8 @@
 
 class QCommandLineParser;
 
+namespace nifcheck {
+
 class CsvCommandOptions {
 public:
     CsvCommandOptions();
@@ -26,3 +28,5 @@ private:
     QCommandLineOption noHeader_;
     QCommandLineOption column_;
 };
+
+} // namespace nifcheck

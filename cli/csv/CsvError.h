@@ -4,7 +4,11 @@
 
 #include <stdexcept>
 
+namespace nifcheck {
+
 class CsvError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+} // namespace nifcheck

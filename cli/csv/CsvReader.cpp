@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace nifcheck {
+
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -161,3 +163,5 @@ void CsvReader::throwTooLong() const
     throw CsvError(lineText(line_) + "a row is longer than " + std::to_string(longestRow_ >> 20) +
                    " MiB");
 }
+
+} // namespace nifcheck

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace nifcheck {
+
 struct CsvRow {
     std::string_view bytes;   // without the line end
     std::string_view lineEnd; // "\n", "\r\n", or "" for a last row without one
@@ -65,3 +67,5 @@ private:
     CsvRowScanner scanner_{','};
     std::size_t wantedCell_ = std::size_t(-1);
 };
+
+} // namespace nifcheck

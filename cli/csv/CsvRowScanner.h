@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace nifcheck {
+
 class CsvRowScanner {
 public:
     explicit CsvRowScanner(char delimiter) : delimiter_(delimiter) {}
@@ -105,3 +107,5 @@ private:
     std::size_t quoteOpenedAt_ = 0;
     bool sawQuotedCell_ = false;
 };
+
+} // namespace nifcheck

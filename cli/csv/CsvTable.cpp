@@ -2,6 +2,8 @@
 
 #include "cli/csv/CsvCells.h"
 
+namespace nifcheck {
+
 CsvTable::CsvTable(int fd, std::string name, CsvOptions options, std::function<void()> beforeRead)
     : options_(std::move(options)),
       reader_(fd, std::move(name), CsvOptions::LongestRow, std::move(beforeRead))
@@ -29,3 +31,5 @@ std::string_view CsvTable::nifOf(const CsvRow& row, std::string& scratch)
 {
     return row.wantedCell ? csvCellValue(*row.wantedCell, scratch) : std::string_view();
 }
+
+} // namespace nifcheck

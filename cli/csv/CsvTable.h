@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace nifcheck {
+
 struct CsvOptions {
     // The delimiters a table may use; without one given, the first row tells.
     static constexpr std::string_view Delimiters = ",;\t";
@@ -46,3 +48,5 @@ private:
     CsvReader reader_;
     char delimiter_ = ',';
 };
+
+} // namespace nifcheck

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 
+namespace nifcheck {
+
 namespace {
 
 const std::array<QString, 9> NifColumnNames = {
@@ -103,3 +105,5 @@ std::size_t findNifColumn(const std::vector<std::string>& header, const ColumnCh
     }
     throwNoColumn(QStringLiteral("no column '%1' in the header").arg(choice.name), header);
 }
+
+} // namespace nifcheck

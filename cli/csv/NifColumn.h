@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace nifcheck {
+
 // The column as given to --column: a number from 1, or a header name.
 struct ColumnChoice {
     QString name; // empty: by number, or the automatic rule when number is 0 too
@@ -24,3 +26,5 @@ std::optional<ColumnChoice> columnChoiceOf(const QString& value);
 // (`header` empty) of a numbered column. Throws CsvError when no cell matches, its message
 // listing the header's cells, and for a number beyond the header's cells.
 std::size_t findNifColumn(const std::vector<std::string>& header, const ColumnChoice& choice);
+
+} // namespace nifcheck

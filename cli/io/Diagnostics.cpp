@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+namespace nifcheck {
+
 namespace {
 
 void printMessage(const QString& message)
@@ -97,3 +99,5 @@ int printHelp(const QCommandLineParser& parser, const QString& commandName)
         help.replace(0, startedAs.size(), usage + commandName);
     return printText(help);
 }
+
+} // namespace nifcheck

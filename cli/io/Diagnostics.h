@@ -9,8 +9,11 @@
 #include <QCommandLineOption>
 #include <QString>
 
-class IoError;
 class QCommandLineParser;
+
+namespace nifcheck {
+
+class IoError;
 
 // A usage error, unreadable input or output that could not be written.
 constexpr int ExitFailure = 2;
@@ -43,3 +46,5 @@ QCommandLineOption helpOption();
 
 // Prints the parser's help, its usage line starting with `commandName`.
 int printHelp(const QCommandLineParser& parser, const QString& commandName);
+
+} // namespace nifcheck

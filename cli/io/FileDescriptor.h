@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+namespace nifcheck {
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -19,3 +21,5 @@ public:
 private:
     int fd_;
 };
+
+} // namespace nifcheck

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+namespace nifcheck {
+
 InputFile::InputFile(const QString& path)
     : name_(path.toLocal8Bit().toStdString()),
       file_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
@@ -15,3 +17,5 @@ InputFile::InputFile(const QString& path)
     if (file_.get() < 0)
         throw IoError("cannot open " + name_, errno);
 }
+
+} // namespace nifcheck

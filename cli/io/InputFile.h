@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace nifcheck {
+
 class InputFile {
 public:
     // Throws IoError when the file cannot be opened.
@@ -20,3 +22,5 @@ private:
     std::string name_;
     FileDescriptor file_;
 };
+
+} // namespace nifcheck

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace nifcheck {
+
 std::string IoError::message() const
 {
     return action_ + ": " + std::strerror(errorNumber_);
@@ -12,3 +14,5 @@ bool IoError::readerWentAway() const
 {
     return errorNumber_ == EPIPE;
 }
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace nifcheck {
+
 class IoError {
 public:
     IoError(std::string action, int errorNumber)
@@ -21,3 +23,5 @@ private:
     std::string action_;
     int errorNumber_;
 };
+
+} // namespace nifcheck

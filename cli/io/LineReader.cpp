@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace nifcheck {
+
 LineReader::LineReader(int fd, std::string name, std::size_t longestWholeLine,
                        std::function<void()> beforeRead)
     : fd_(fd), name_(std::move(name)),
@@ -40,3 +42,5 @@ void LineReader::read()
             throw IoError("cannot read " + name_, errno);
     }
 }
+
+} // namespace nifcheck

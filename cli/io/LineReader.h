@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace nifcheck {
+
 class LineReader {
 public:
     // Reads `fd` (not owned). Each line of up to `longestWholeLine` bytes comes whole; a
@@ -114,3 +116,5 @@ private:
     bool inLongLine_ = false; // whether a piece of a line that goes on was handed over
     bool atEnd_ = false;
 };
+
+} // namespace nifcheck

@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+namespace nifcheck {
+
 QCommandLineOption compactOption()
 {
     return QCommandLineOption(
@@ -28,3 +30,5 @@ std::optional<QString> fileOptionError(const QCommandLineParser& parser,
         return QStringLiteral("give numbers as arguments or --file, not both");
     return std::nullopt;
 }
+
+} // namespace nifcheck

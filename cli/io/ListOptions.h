@@ -10,9 +10,13 @@
 
 class QCommandLineParser;
 
+namespace nifcheck {
+
 QCommandLineOption compactOption();
 QCommandLineOption fileOption();
 
 // Why the --file given cannot be used with these numbers as arguments; nothing when it can.
 std::optional<QString> fileOptionError(const QCommandLineParser& parser,
                                        const QCommandLineOption& file, const QStringList& numbers);
+
+} // namespace nifcheck

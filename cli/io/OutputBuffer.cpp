@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+namespace nifcheck {
+
 OutputBuffer::OutputBuffer(int fd)
     : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(Capacity))
 {
@@ -38,3 +40,5 @@ void OutputBuffer::writeAll(std::string_view bytes)
         bytes.remove_prefix(std::size_t(written));
     }
 }
+
+} // namespace nifcheck

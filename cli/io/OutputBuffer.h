@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 
+namespace nifcheck {
+
 class OutputBuffer {
 public:
     explicit OutputBuffer(int fd);
@@ -43,3 +45,5 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t size_ = 0;
 };
+
+} // namespace nifcheck

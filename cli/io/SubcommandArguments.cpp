@@ -1,5 +1,7 @@
 #include "cli/io/SubcommandArguments.h"
 
+namespace nifcheck {
+
 SubcommandArguments::SubcommandArguments(QStringList texts, std::vector<std::string_view> bytes)
     : texts_(std::move(texts)), bytes_(std::move(bytes))
 {
@@ -22,3 +24,5 @@ SubcommandArguments::bytesOf(const QStringList& positionalArguments) const
     }
     return bytes;
 }
+
+} // namespace nifcheck

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace nifcheck {
+
 class SubcommandArguments {
 public:
     // `bytes[i]` is what `texts[i]` was decoded from; texts[0] names the subcommand
@@ -24,3 +26,5 @@ private:
     QStringList texts_;
     std::vector<std::string_view> bytes_;
 };
+
+} // namespace nifcheck

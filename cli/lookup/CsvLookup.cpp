@@ -7,6 +7,8 @@
 
 #include <array>
 
+namespace nifcheck {
+
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -124,3 +126,5 @@ void CsvLookup::lookUpRows(LookupBatch& batch, OutputBuffer& output)
                   QByteArray(row->bytes.data(), qsizetype(size)));
     }
 }
+
+} // namespace nifcheck

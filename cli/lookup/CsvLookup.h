@@ -11,6 +11,8 @@
 #include "cli/lookup/LookupBatch.h"
 #include "cli/lookup/RecordFields.h"
 
+namespace nifcheck {
+
 class OutputBuffer;
 
 class CsvLookup {
@@ -31,3 +33,5 @@ private:
     const RecordFields fields_;
     const bool compact_;
 };
+
+} // namespace nifcheck

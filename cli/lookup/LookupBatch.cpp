@@ -12,6 +12,8 @@
 #include <chrono>
 #include <utility>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -184,7 +186,7 @@ bool LookupBatch::waitUntil(const QDateTime& until)
     if (!progress_.onTerminal() && wait > LongestUnannouncedWait &&
         (!announcedWait_.isValid() || until > announcedWait_)) {
         announcedWait_ = until;
-        ::tell(QStringLiteral("waiting until %1 for the next allowed request")
+        nifcheck::tell(QStringLiteral("waiting until %1 for the next allowed request")
                    .arg(until.toUTC().toString(Qt::ISODate)));
     }
     for (;;) {
@@ -202,7 +204,7 @@ void LookupBatch::warn(const QString& message)
 {
     const std::lock_guard lock(mutex_);
     progress_.clear();
-    ::warn(message);
+    nifcheck::warn(message);
 }
 
 void LookupBatch::printReady(bool flushNow)
@@ -272,3 +274,5 @@ void LookupBatch::throwIfOutputFailed() const
     if (outputError_)
         throw *outputError_;
 }
+
+} // namespace nifcheck

@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+namespace nifcheck {
+
 class OutputBuffer;
 class ProgressLine;
 struct Settings;
@@ -147,3 +149,5 @@ private:
     std::vector<std::unique_ptr<OnlineLookup>> clients_;
     std::vector<std::jthread> workers_; // last: they stop before anything above goes
 };
+
+} // namespace nifcheck

@@ -36,6 +36,8 @@
 #include <optional>
 #include <variant>
 
+namespace nifcheck {
+
 namespace {
 
 constexpr int ExitAllFound = 0;
@@ -413,3 +415,5 @@ int runLookup(const SubcommandArguments& arguments)
         return fail(QString::fromUtf8(error.what()));
     }
 }
+
+} // namespace nifcheck

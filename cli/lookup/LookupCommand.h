@@ -13,4 +13,8 @@
 
 #include "cli/io/SubcommandArguments.h"
 
+namespace nifcheck {
+
 int runLookup(const SubcommandArguments& arguments);
+
+} // namespace nifcheck

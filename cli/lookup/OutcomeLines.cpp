@@ -5,6 +5,8 @@
 #include "lookup/api/ResponseKeys.h"
 #include "lookup/api/UtcTimeText.h"
 
+namespace nifcheck {
+
 namespace {
 
 QStringView statusName(LookupOutcome::Status status)
@@ -107,3 +109,5 @@ QByteArray jsonLine(const QString& number, const QString& lookedUp, const Lookup
     line.append(u"}\n");
     return line.take();
 }
+
+} // namespace nifcheck

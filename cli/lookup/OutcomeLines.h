@@ -12,8 +12,12 @@
 #include <QByteArray>
 #include <QString>
 
+namespace nifcheck {
+
 // `number` is shown as given; `lookedUp` is the number whose record is read.
 QByteArray tsvLine(const QString& number, const QString& lookedUp, const LookupOutcome& outcome,
                    const RecordFields& fields);
 QByteArray jsonLine(const QString& number, const QString& lookedUp, const LookupOutcome& outcome,
                     const RecordFields& fields);
+
+} // namespace nifcheck

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace nifcheck {
+
 namespace {
 
 // The characters encoded into a line at a time.
@@ -104,3 +106,5 @@ std::string addedCellValue(QStringView text)
     }
     return value.toStdString();
 }
+
+} // namespace nifcheck

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace nifcheck {
+
 class JsonValue;
 
 // A line of output in UTF-8 made of texts from outside. Texts are escaped and encoded a slice
@@ -51,3 +53,5 @@ private:
 // TAB, LF and CR written \xHH; a value that begins with =, +, -, @, TAB or CR gets a ' in
 // front, so that a spreadsheet shows it as text instead of running it as a formula.
 std::string addedCellValue(QStringView text);
+
+} // namespace nifcheck

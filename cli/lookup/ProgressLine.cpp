@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -79,3 +81,5 @@ void ProgressLine::write(const QString& text)
     [[maybe_unused]] const ssize_t written =
         ::write(STDERR_FILENO, bytes.constData(), bytes.size());
 }
+
+} // namespace nifcheck

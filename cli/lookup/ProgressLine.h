@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+namespace nifcheck {
+
 class ProgressLine {
 public:
     ProgressLine();
@@ -37,3 +39,5 @@ private:
     Clock::time_point drawn_;
     qsizetype width_ = 0; // characters of the line on the terminal
 };
+
+} // namespace nifcheck

@@ -1,5 +1,7 @@
 #include "cli/lookup/ReadingBudget.h"
 
+namespace nifcheck {
+
 namespace {
 
 // What reading an answer takes, per byte of it, at the most: measured on answers at the
@@ -70,3 +72,5 @@ void ReadingBudget::release(qsizetype bytes)
     }
     released_.notify_all();
 }
+
+} // namespace nifcheck

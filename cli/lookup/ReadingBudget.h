@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+namespace nifcheck {
+
 class ReadingBudget {
 public:
     explicit ReadingBudget(qsizetype bytes) : bytes_(bytes) {}
@@ -28,3 +30,5 @@ private:
     std::condition_variable released_;
     qsizetype held_ = 0;
 };
+
+} // namespace nifcheck

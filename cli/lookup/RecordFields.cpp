@@ -2,6 +2,8 @@
 
 #include "lookup/json/JsonReader.h"
 
+namespace nifcheck {
+
 std::optional<RecordFields> RecordFields::fromPaths(const QStringList& paths)
 {
     for (const QString& path : paths) {
@@ -56,3 +58,5 @@ QString RecordFields::textOf(const JsonValue* field)
     }
     return {};
 }
+
+} // namespace nifcheck

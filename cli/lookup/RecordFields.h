@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+namespace nifcheck {
+
 // The record of one number with the fields asked of it.
 struct NumberRecord {
     std::unique_ptr<JsonValue> record;              // none: the records name none for the number
@@ -41,3 +43,5 @@ private:
     QStringList paths_;
     QList<QStringList> names_; // the member names of each path
 };
+
+} // namespace nifcheck

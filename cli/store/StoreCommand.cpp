@@ -18,6 +18,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+namespace nifcheck {
+
 namespace {
 
 QString timeText(const std::optional<QDateTime>& time)
@@ -146,3 +148,5 @@ int runStore(const SubcommandArguments& arguments)
         return fail(QString::fromUtf8(error.what()));
     }
 }
+
+} // namespace nifcheck

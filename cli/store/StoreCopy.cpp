@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+namespace nifcheck {
+
 namespace {
 
 // Answers sent to the server in one transaction.
@@ -48,3 +50,5 @@ QString copyLocalStore(const LookupService& service, const QString& target)
              QString::number(entriesCopied),
              counted(entries.size(), "ledger entry", "ledger entries"));
 }
+
+} // namespace nifcheck

@@ -6,8 +6,12 @@
 
 #include <QString>
 
+namespace nifcheck {
+
 class LookupService;
 
 // The report of the copy into the store at `target`. Throws StoreError, or
 // std::runtime_error when the lookup module cannot be loaded.
 QString copyLocalStore(const LookupService& service, const QString& target);
+
+} // namespace nifcheck

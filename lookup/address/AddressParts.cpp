@@ -1,5 +1,7 @@
 #include "lookup/address/AddressParts.h"
 
+namespace nifcheck {
+
 namespace {
 
 void splitAuthority(const QString& authority, AddressParts& parts)
@@ -55,3 +57,5 @@ QString DefaultPort(const QString& scheme)
         return QStringLiteral("443");
     return {};
 }
+
+} // namespace nifcheck

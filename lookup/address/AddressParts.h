@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace nifcheck {
+
 struct AddressParts {
     QString scheme;
     QString userInfo; // without the "@"
@@ -20,3 +22,5 @@ AddressParts SplitAddress(const QString& address);
 
 // "80" for http, "443" for https, empty for any other scheme.
 QString DefaultPort(const QString& scheme);
+
+} // namespace nifcheck

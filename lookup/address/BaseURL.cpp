@@ -4,6 +4,8 @@
 #include "lookup/address/ControlTrim.h"
 #include "lookup/api/ERESTException.h"
 
+namespace nifcheck {
+
 QString NormaliseBaseURL(const QString& address)
 {
     if (TrimmedOfControls(address).isEmpty())
@@ -30,3 +32,5 @@ QString NormaliseBaseURL(const QString& address)
         result.chop(1);
     return result;
 }
+
+} // namespace nifcheck

@@ -5,6 +5,10 @@
 
 #include <QString>
 
+namespace nifcheck {
+
 // Returns the normalised address; an empty or blank text gives the empty text.
 // Throws ERESTException("Host field is empty") for an address without a host.
 QString NormaliseBaseURL(const QString& address);
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 
 #include <QStringView>
 
+namespace nifcheck {
+
 inline bool IsBlankOrControl(QChar c)
 {
     return c.unicode() <= 0x20;
@@ -23,3 +25,5 @@ inline QStringView TrimmedOfControls(QStringView text)
         text.chop(1);
     return text;
 }
+
+} // namespace nifcheck

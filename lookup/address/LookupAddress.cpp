@@ -3,6 +3,8 @@
 #include "lookup/address/AddressParts.h"
 #include "lookup/address/BaseURL.h"
 
+namespace nifcheck {
+
 namespace {
 
 // The host with "http://" in front unless it starts with "http://" or "https://".
@@ -45,3 +47,5 @@ QString LookupAddress(const QString& host, const QString& number)
 {
     return NormaliseBaseURL(LookupAddressPrefix(host) + number);
 }
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace nifcheck {
+
 // The service that requests go to, as the answer store and the request ledger key it:
 // "http://" + host, or the host when it starts with "http://" or "https://" (in any case),
 // with scheme and host in lower case, the default port and every final "/" dropped, so
@@ -16,3 +18,5 @@ QString LookupAddressPrefix(const QString& host);
 // The normalised address (NormaliseBaseURL). Throws ERESTException("Host field is
 // empty") when it has no host.
 QString LookupAddress(const QString& host, const QString& number);
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace nifcheck {
+
 namespace {
 
 constexpr QLatin1StringView ServerSchemes[] = {QLatin1StringView("postgresql://"),
@@ -72,3 +74,5 @@ std::optional<QString> storeLocationFault(const QString& location)
     }
     return std::nullopt;
 }
+
+} // namespace nifcheck

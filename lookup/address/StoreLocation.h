@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 // Whether `location` names a server store: it starts with postgresql:// or postgres://.
 bool isServerStore(QStringView location);
 
@@ -17,3 +19,5 @@ bool isServerStore(QStringView location);
 // password (the message never repeats the URI, which may hold it). Nothing for a usable
 // one, or for an empty one (the local file).
 std::optional<QString> storeLocationFault(const QString& location);
+
+} // namespace nifcheck

@@ -6,6 +6,8 @@
 #include "lookup/api/LookupResult.h"
 #include "lookup/api/ServiceAnswer.h"
 
+namespace nifcheck {
+
 class AnswerReader {
 public:
     virtual ~AnswerReader() = default;
@@ -18,3 +20,5 @@ public:
     // are made.
     virtual LookupResult read(ServiceAnswer answer, RecordForms forms = {}) = 0;
 };
+
+} // namespace nifcheck

@@ -22,6 +22,8 @@
 #include <functional>
 #include <optional>
 
+namespace nifcheck {
+
 class AnswerStore {
 public:
     virtual ~AnswerStore() = default;
@@ -65,3 +67,5 @@ public:
     // The file, or the server's address.
     virtual const QString& path() const = 0;
 };
+
+} // namespace nifcheck

@@ -7,6 +7,8 @@
 #include <QString>
 #include <stdexcept>
 
+namespace nifcheck {
+
 class ERESTException : public std::runtime_error {
 public:
     explicit ERESTException(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -26,3 +28,5 @@ public:
 private:
     QString reason_;
 };
+
+} // namespace nifcheck

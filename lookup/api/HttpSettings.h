@@ -7,9 +7,13 @@
 
 #include <chrono>
 
+namespace nifcheck {
+
 struct HttpSettings {
     std::chrono::milliseconds connectTimeout{10'000};
     std::chrono::milliseconds exchangeTimeout{30'000};
     // A PEM file of trusted roots; empty: the system's trusted roots.
     QString trustedRootsFile;
 };
+
+} // namespace nifcheck

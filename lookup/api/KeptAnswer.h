@@ -6,8 +6,12 @@
 
 #include <QString>
 
+namespace nifcheck {
+
 struct KeptAnswer {
     QString service;
     QString number;
     StoredAnswer answer;
 };
+
+} // namespace nifcheck

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 class Keyring {
 public:
     virtual ~Keyring() = default;
@@ -22,3 +24,5 @@ public:
     virtual std::optional<QString> readKey() const = 0;
     virtual KeyringStore storeKey(const QString& key) const = 0;
 };
+
+} // namespace nifcheck

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace nifcheck {
+
 // How storing the access key in the desktop's keyring went.
 
 enum class KeyringStore {
@@ -7,3 +10,5 @@ enum class KeyringStore {
     Refused,   // locked and not unlocked, or access denied
     NoAnswer,  // no answer within the limit
 };
+
+} // namespace nifcheck

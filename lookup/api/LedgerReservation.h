@@ -7,7 +7,11 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 struct LedgerReservation {
     std::optional<qint64> entry; // the request's entry, to be marked when its exchange ends
     QDateTime nextAllowed;       // without an entry: when one more request would be allowed
 };
+
+} // namespace nifcheck

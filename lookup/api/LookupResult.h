@@ -5,6 +5,8 @@
 #include <QString>
 #include <array>
 
+namespace nifcheck {
+
 // The forms of the whole records that a reading makes beside the details: each takes about
 // twice the answer's size, so a reader makes only those that are used.
 struct RecordForms {
@@ -21,3 +23,5 @@ struct LookupResult {
     // e-mail, telephone, web site.
     std::array<QString, 6> details;
 };
+
+} // namespace nifcheck

@@ -14,6 +14,8 @@
 #include <QString>
 #include <memory>
 
+namespace nifcheck {
+
 class LookupService {
 public:
     virtual ~LookupService() = default;
@@ -42,3 +44,5 @@ public:
 // The module exports this one function: the service, which lives as long as the module.
 extern "C" const LookupService* nifcheck_lookup_service();
 inline constexpr char LookupServiceSymbol[] = "nifcheck_lookup_service";
+
+} // namespace nifcheck

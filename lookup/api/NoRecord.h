@@ -5,7 +5,11 @@
 
 #include <stdexcept>
 
+namespace nifcheck {
+
 class NoRecord : public std::runtime_error {
 public:
     NoRecord() : std::runtime_error("no record for this number") {}
 };
+
+} // namespace nifcheck

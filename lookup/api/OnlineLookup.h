@@ -9,6 +9,8 @@
 
 #include <QString>
 
+namespace nifcheck {
+
 class OnlineLookup {
 public:
     virtual ~OnlineLookup() = default;
@@ -28,3 +30,5 @@ public:
     // Makes the running lookUp fail within about a second, and every later one at once.
     virtual void cancel() = 0;
 };
+
+} // namespace nifcheck

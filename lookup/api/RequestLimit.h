@@ -5,9 +5,13 @@
 
 #include <chrono>
 
+namespace nifcheck {
+
 struct RequestLimit {
     qint64 count = 0;
     std::chrono::milliseconds period{0};
 
     friend bool operator==(const RequestLimit&, const RequestLimit&) = default;
 };
+
+} // namespace nifcheck

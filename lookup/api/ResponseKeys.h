@@ -5,6 +5,10 @@
 #include <array>
 #include <string_view>
 
+namespace nifcheck {
+
 inline constexpr std::array<std::u16string_view, 6> ResponseKeys = {
     u"title", u"address", u"city", u"email", u"phone", u"website",
 };
+
+} // namespace nifcheck

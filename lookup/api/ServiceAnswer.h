@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace nifcheck {
+
 struct ServiceAnswer {
     int statusCode = 200;
     QString statusLine;  // "HTTP/1.1 503 Service Unavailable"; the failure of a status >= 500
@@ -13,3 +15,5 @@ struct ServiceAnswer {
     QString retryAfter;  // the Retry-After header as received; empty when absent
     QByteArray body;     // byte for byte as received
 };
+
+} // namespace nifcheck

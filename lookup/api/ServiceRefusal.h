@@ -5,7 +5,11 @@
 #include <QString>
 #include <stdexcept>
 
+namespace nifcheck {
+
 class ServiceRefusal : public std::runtime_error {
 public:
     explicit ServiceRefusal(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
+
+} // namespace nifcheck

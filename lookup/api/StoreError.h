@@ -6,6 +6,8 @@
 #include <QString>
 #include <stdexcept>
 
+namespace nifcheck {
+
 class StoreError : public std::runtime_error {
 public:
     enum class Kind {
@@ -24,3 +26,5 @@ public:
 private:
     Kind kind_;
 };
+
+} // namespace nifcheck

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 struct ServiceRequests {
     QString service;
     qint64 lastMinute = 0;
@@ -21,3 +23,5 @@ struct StoreStats {
     std::optional<QDateTime> newest;
     QList<ServiceRequests> services; // by service address
 };
+
+} // namespace nifcheck

@@ -6,8 +6,12 @@
 #include <QDateTime>
 #include <QString>
 
+namespace nifcheck {
+
 struct StoredAnswer {
     QDateTime fetched; // UTC, to the millisecond
     QString contentType;
     QByteArray body;
 };
+
+} // namespace nifcheck

@@ -8,9 +8,13 @@
 
 #include <algorithm>
 
+namespace nifcheck {
+
 inline QString UtcTimeText(const QDateTime& time)
 {
     static const QDateTime earliest(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     static const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
     return std::clamp(time.toUTC(), earliest, latest).toString(Qt::ISODate);
 }
+
+} // namespace nifcheck

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace nifcheck {
+
 // The escape of backslash, TAB, LF or CR, which JSON strings and TAB-separated lines share;
 // empty for any other character.
 inline QString backslashEscape(char16_t unit)
@@ -39,3 +41,5 @@ void writeEscapedText(QStringView text, EscapeOf&& escapeOf, Sink&& sink)
     }
     sink(QStringView(run, text.end()));
 }
+
+} // namespace nifcheck

@@ -3,7 +3,11 @@
 
 #include <stdexcept>
 
+namespace nifcheck {
+
 class JsonFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+} // namespace nifcheck

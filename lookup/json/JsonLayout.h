@@ -9,6 +9,8 @@
 #include <QChar>
 #include <QStringView>
 
+namespace nifcheck {
+
 template <typename Output> class JsonLayout {
 public:
     explicit JsonLayout(Output& output) : output_(output) {}
@@ -79,3 +81,5 @@ private:
     bool lineEnded_ = true;
     bool inString_ = false;
 };
+
+} // namespace nifcheck

@@ -4,6 +4,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+namespace nifcheck {
+
 #endif
 
 namespace {
@@ -297,3 +300,5 @@ bool JsonReader::readLiteral(QStringView word, JsonValue::Kind kind)
     nodes_.push_back(JsonValue::Node::literal(kind));
     return true;
 }
+
+} // namespace nifcheck

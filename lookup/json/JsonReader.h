@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace nifcheck {
+
 class JsonReader {
 public:
     static constexpr int MaxDepth = 512;
@@ -48,3 +50,5 @@ private:
     QString decodedTexts_;
     std::vector<JsonValue::Node> nodes_;
 };
+
+} // namespace nifcheck

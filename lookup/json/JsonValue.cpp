@@ -1,5 +1,7 @@
 #include "lookup/json/JsonValue.h"
 
+namespace nifcheck {
+
 JsonValue::JsonValue(QString source, QString decodedTexts, std::vector<Node> nodes)
     : source_(std::move(source)), decodedTexts_(std::move(decodedTexts)), nodes_(std::move(nodes))
 {
@@ -95,3 +97,5 @@ bool JsonValue::holdsData(std::size_t at) const
         return true;
     }
 }
+
+} // namespace nifcheck

@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+namespace nifcheck {
+
 class JsonValue {
 public:
     enum class Kind : quint8 { Object, Array, String, Number, True, False, Null };
@@ -258,3 +260,5 @@ void JsonValue::writeString(const Node& node, Sink& sink) const
     sink(QStringView(run, text.end()));
     sink(QChar(u'"'));
 }
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+namespace nifcheck {
+
 std::unique_ptr<JsonValue> ReadRootElement(const QString& content, const QString& rootElement)
 {
     if (content.isEmpty())
@@ -16,3 +18,5 @@ std::unique_ptr<JsonValue> ReadRootElement(const QString& content, const QString
     }
     return element;
 }
+
+} // namespace nifcheck

@@ -9,6 +9,10 @@
 
 #include <memory>
 
+namespace nifcheck {
+
 // The element, taken out of the answer read from `content` (the rest is dropped); nullptr when
 // the content is empty, is not JSON, or has no such element.
 std::unique_ptr<JsonValue> ReadRootElement(const QString& content, const QString& rootElement);
+
+} // namespace nifcheck

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace nifcheck {
+
 namespace {
 
 // Counts the characters of the layout: those of the compact form, and the line ends and blanks
@@ -58,3 +60,5 @@ QString TJson::Format(const JsonValue* value)
     value->writeCompact(writing);
     return text;
 }
+
+} // namespace nifcheck

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+namespace nifcheck {
+
 class TJson {
 public:
     // Throws JsonFormatError when `value` is nullptr, and when the text would be longer than
@@ -16,3 +18,5 @@ public:
 
     static constexpr qsizetype MaxLength = qsizetype(64) << 20;
 };
+
+} // namespace nifcheck

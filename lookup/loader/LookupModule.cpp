@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+namespace nifcheck {
+
 namespace {
 
 std::filesystem::path modulePath()
@@ -83,3 +85,5 @@ std::unique_ptr<OnlineLookup> CreateOnlineLookup(const QString& host, const QStr
     }
     return service->createLookup(host, accessKey, http);
 }
+
+} // namespace nifcheck

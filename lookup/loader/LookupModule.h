@@ -11,6 +11,8 @@
 #include <QString>
 #include <memory>
 
+namespace nifcheck {
+
 // Where the module is looked for.
 QString LookupModulePath();
 
@@ -24,3 +26,5 @@ const LookupService& LoadLookupService();
 // a later client tries to load it again. Throws what LookupService::createLookup throws.
 std::unique_ptr<OnlineLookup> CreateOnlineLookup(const QString& host, const QString& accessKey,
                                                  const HttpSettings& http = {});
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace nifcheck {
+
 namespace {
 
 // dlerror's text, without the file name it may start with.
@@ -36,3 +38,5 @@ void* SharedLibrary::symbol(const char* name) const
         throw std::runtime_error("Cannot use " + path_ + ": " + loaderReason(path_));
     return address;
 }
+
+} // namespace nifcheck

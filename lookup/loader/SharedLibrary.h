@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace nifcheck {
+
 class SharedLibrary {
 public:
     // Throws std::runtime_error naming the file and the loader's reason (dlerror).
@@ -19,3 +21,5 @@ private:
     std::string path_;
     void* handle_;
 };
+
+} // namespace nifcheck

@@ -5,4 +5,8 @@
 
 #include <QString>
 
+namespace nifcheck {
+
 QString LedgerKeyHash(const QString& accessKey);
+
+} // namespace nifcheck

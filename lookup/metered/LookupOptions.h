@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+namespace nifcheck {
+
 struct LookupOptions {
     std::chrono::milliseconds maxAge = std::chrono::days(30); // a stored answer is used below
     bool refresh = false;                                     // ask for every number anew
@@ -17,3 +19,5 @@ struct LookupOptions {
     bool keepRecordsText = false; // an outcome found keeps the records text
     bool keepRecord = false;      // an outcome found keeps the records as JSON
 };
+
+} // namespace nifcheck

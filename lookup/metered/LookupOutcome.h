@@ -7,6 +7,8 @@
 
 #include <array>
 
+namespace nifcheck {
+
 struct LookupOutcome {
     enum class Status { Ok, Invalid, Failed };
     enum class Source { Service, Store };
@@ -31,3 +33,5 @@ struct LookupOutcome {
     QDateTime nextAllowed; // when Failed by the quota, or by a service that asks to wait
     QString serviceMessage;           // when Refused
 };
+
+} // namespace nifcheck

@@ -12,6 +12,8 @@
 #include <exception>
 #include <utility>
 
+namespace nifcheck {
+
 namespace {
 
 constexpr int MostRefusalsInARow = 3;
@@ -369,3 +371,5 @@ void MeteredLookup::storeFailed(const StoreError& error, const Warn& tellUser)
     }
     tellUser(QStringLiteral("%1; the answers are not kept").arg(QString::fromUtf8(error.what())));
 }
+
+} // namespace nifcheck

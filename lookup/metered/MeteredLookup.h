@@ -28,6 +28,8 @@
 #include <optional>
 #include <variant>
 
+namespace nifcheck {
+
 struct Settings;
 
 class MeteredLookup {
@@ -105,3 +107,5 @@ private:
     std::optional<LookupOutcome> stopped_; // once set, no more requests: why
     QDateTime notBefore_; // a Retry-After that every request waits for
 };
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace nifcheck {
+
 std::optional<QDateTime> retryTime(const QString& retryAfter, const QDateTime& now)
 {
     const QString value = retryAfter.trimmed();
@@ -21,3 +23,5 @@ std::optional<QDateTime> retryTime(const QString& retryAfter, const QDateTime& n
     date.setTimeSpec(Qt::UTC);
     return date;
 }
+
+} // namespace nifcheck

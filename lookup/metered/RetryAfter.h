@@ -8,4 +8,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 std::optional<QDateTime> retryTime(const QString& retryAfter, const QDateTime& now);
+
+} // namespace nifcheck

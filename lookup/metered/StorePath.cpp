@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+namespace nifcheck {
+
 QString answerStorePath()
 {
     QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
@@ -24,3 +26,5 @@ QString answerStoreLocation()
                          QStringLiteral("the setting Store: %1").arg(*fault));
     return setting;
 }
+
+} // namespace nifcheck

@@ -5,8 +5,12 @@
 
 #include <QString>
 
+namespace nifcheck {
+
 QString answerStorePath();
 
 // The store in force: the server that the setting Store names, else the local file. Throws
 // StoreError (Unusable) when the setting is neither empty nor a usable server address.
 QString answerStoreLocation();
+
+} // namespace nifcheck

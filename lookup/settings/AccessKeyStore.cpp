@@ -4,6 +4,8 @@
 #include "lookup/settings/Settings.h"
 #include "lookup/settings/SettingsFile.h"
 
+namespace nifcheck {
+
 AccessKeyInForce ReadAccessKeyInForce()
 {
     if (std::optional<QString> key = AccessKeyFromEnvironment())
@@ -51,3 +53,5 @@ bool KeyringPresent()
         return false;
     }
 }
+
+} // namespace nifcheck

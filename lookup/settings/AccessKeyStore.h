@@ -14,6 +14,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 // Where the access key in force comes from.
 enum class AccessKeyPlace { Environment, Keyring, File, Nowhere };
 
@@ -48,3 +50,5 @@ SavedSettings SaveSettings(const std::optional<QString>& host,
 // Whether a Secret Service is on the session bus; false without the lookup module. Loads
 // the module.
 bool KeyringPresent();
+
+} // namespace nifcheck

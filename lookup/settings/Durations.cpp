@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -97,3 +99,5 @@ QString notAQuota(const QString& source, const QString& value)
         message += QStringLiteral("; separate its limits with ',', not ';'");
     return message;
 }
+
+} // namespace nifcheck

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <optional>
 
+namespace nifcheck {
+
 std::optional<std::chrono::milliseconds> parseDuration(QStringView text);
 std::optional<QList<RequestLimit>> parseQuota(QStringView text);
 
@@ -26,3 +28,5 @@ inline const QString QuotaSyntax = QStringLiteral(
 QString notADuration(const QString& source, const QString& value);
 // The message for `value`, given as `source` (an option or a setting), that is no quota.
 QString notAQuota(const QString& source, const QString& value);
+
+} // namespace nifcheck

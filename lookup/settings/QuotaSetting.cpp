@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 namespace {
 
 // The value of the line "Quota=..." of the group [General] in the INI file at `path` as
@@ -58,3 +60,5 @@ QString readStoreSetting()
 {
     return readLayeredSetting(QStringLiteral("Store")).toString().trimmed();
 }
+
+} // namespace nifcheck

@@ -9,6 +9,8 @@
 
 #include <chrono>
 
+namespace nifcheck {
+
 QString readQuotaSetting();
 
 // The setting MaxAge, DefaultMaxAge when it is not set.
@@ -17,3 +19,5 @@ inline constexpr std::chrono::days DefaultMaxAge{30};
 
 // The setting Store (see StoreLocation), empty when it is not set: the local file.
 QString readStoreSetting();
+
+} // namespace nifcheck

@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+namespace nifcheck {
+
 namespace {
 
 QString fromEnvironmentOr(const char* environmentVariable, const QVariant& setting)
@@ -41,3 +43,5 @@ Settings ReadSettings()
             fromEnvironmentOr("NIFCHECK_ACCESS_KEY", userFile.value(QStringLiteral("AccessKey"))),
     };
 }
+
+} // namespace nifcheck

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 struct Settings {
     QString LookupHost; // NIFCHECK_LOOKUP_HOST
     QString AccessKey;  // NIFCHECK_ACCESS_KEY; a secret, never shown or logged
@@ -22,3 +24,5 @@ std::optional<QString> AccessKeyFromEnvironment();
 
 // The path of the user's settings file, the one that is written, whether or not it exists.
 QString settingsFilePath();
+
+} // namespace nifcheck

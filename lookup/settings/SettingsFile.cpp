@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+namespace nifcheck {
+
 namespace {
 
 // New files and folders of this process are private to the user while this lives.
@@ -58,3 +60,5 @@ std::optional<QString> writeSettingsFile(const SettingsFileChange& change)
         return QStringLiteral("cannot write %1").arg(path);
     return std::nullopt;
 }
+
+} // namespace nifcheck

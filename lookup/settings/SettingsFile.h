@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 struct SettingsFileChange {
     std::optional<QString> lookupHost; // written when given
     std::optional<QString> accessKey;  // written when given
@@ -19,3 +21,5 @@ struct SettingsFileChange {
 
 // Returns the message of a failure, which never holds the key.
 std::optional<QString> writeSettingsFile(const SettingsFileChange& change);
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+namespace nifcheck {
+
 QStringList settingsFilePaths()
 {
     QStringList paths;
@@ -36,3 +38,5 @@ QDateTime settingsChangedAt()
     }
     return latest;
 }
+
+} // namespace nifcheck

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace nifcheck {
+
 // Every settings file in the order they are read, whether or not it exists.
 QStringList settingsFilePaths();
 
@@ -18,3 +20,5 @@ QVariant readLayeredSetting(const QString& key);
 
 // When a settings file last changed: the latest among them, invalid when none exists.
 QDateTime settingsChangedAt();
+
+} // namespace nifcheck

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace nifcheck {
+
 std::optional<HostFault> FaultOfHost(const QString& host)
 {
     if (host.isEmpty())
@@ -29,3 +31,5 @@ std::optional<QString> KeptAccessKey(const QString& typed)
         return std::nullopt;
     return key;
 }
+
+} // namespace nifcheck

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 enum class HostFault { Empty, Blanks, Scheme };
 
 // What is wrong with `host`; nothing when it can be saved.
@@ -18,3 +20,5 @@ inline constexpr qsizetype AccessKeyLength = 32;
 // The key as it is kept: trimmed and in lower case; nothing when it is not 32 hexadecimal
 // characters.
 std::optional<QString> KeptAccessKey(const QString& typed);
+
+} // namespace nifcheck

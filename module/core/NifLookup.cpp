@@ -2,6 +2,8 @@
 
 #include "lookup/address/LookupAddress.h"
 
+namespace nifcheck {
+
 NifLookup::NifLookup(const QString& host, const QString& accessKey, const HttpSettings& http)
     : addressPrefix(LookupAddressPrefix(host)), RESTClient(http),
       RESTRequest(RESTClient, RESTResponse, accessKey)
@@ -39,3 +41,5 @@ ServiceAnswer NifLookup::ask(const QString& number)
     RESTResponse.store(HttpAnswer{}, QString());
     return serviceAnswer;
 }
+
+} // namespace nifcheck

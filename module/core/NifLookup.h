@@ -16,6 +16,8 @@
 
 #include <QString>
 
+namespace nifcheck {
+
 class NifLookup {
 public:
     // Throws ERESTException("Error obtaining session handle") when the HTTP layer
@@ -56,3 +58,5 @@ private:
     TRESTRequest RESTRequest;
     ServiceAnswerReader answerReader;
 };
+
+} // namespace nifcheck

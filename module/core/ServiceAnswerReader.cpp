@@ -13,6 +13,8 @@
 
 #include <stdexcept>
 
+namespace nifcheck {
+
 namespace {
 
 // The service's message in an answer {"result":"error","message":"..."}; empty otherwise.
@@ -54,3 +56,5 @@ LookupResult ServiceAnswerReader::read(ServiceAnswer answer, RecordForms forms)
                         .recordsJson = forms.json ? records->toJson() : QString(),
                         .details = RecordDetails(*records)};
 }
+
+} // namespace nifcheck

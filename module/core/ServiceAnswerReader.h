@@ -5,7 +5,11 @@
 
 #include "lookup/api/AnswerReader.h"
 
+namespace nifcheck {
+
 class ServiceAnswerReader : public AnswerReader {
 public:
     LookupResult read(ServiceAnswer answer, RecordForms forms = {}) override;
 };
+
+} // namespace nifcheck

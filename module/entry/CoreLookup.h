@@ -4,6 +4,8 @@
 #include "module/core/NifLookup.h"
 #include "lookup/api/OnlineLookup.h"
 
+namespace nifcheck {
+
 class CoreLookup : public OnlineLookup {
 public:
     CoreLookup(const QString& host, const QString& accessKey, const HttpSettings& http)
@@ -19,3 +21,5 @@ public:
 private:
     NifLookup lookup;
 };
+
+} // namespace nifcheck

@@ -7,6 +7,8 @@
 #include "module/store/SqliteAnswerStore.h"
 #include "lookup/address/StoreLocation.h"
 
+namespace nifcheck {
+
 namespace {
 
 class CoreLookupService : public LookupService {
@@ -42,3 +44,5 @@ extern "C" __attribute__((visibility("default"))) const LookupService* nifcheck_
     static const CoreLookupService service;
     return &service;
 }
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 namespace {
 
 bool endsLine(char16_t c)
@@ -59,3 +61,5 @@ std::array<QString, 6> RecordDetails(const JsonValue& records)
         details[row] = found[row].value_or(QString());
     return details;
 }
+
+} // namespace nifcheck

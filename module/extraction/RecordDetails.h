@@ -11,5 +11,9 @@
 
 #include <array>
 
+namespace nifcheck {
+
 // In the order of ResponseKeys: fiscal name, address, locality, e-mail, telephone, web site.
 std::array<QString, 6> RecordDetails(const JsonValue& records);
+
+} // namespace nifcheck

@@ -1,5 +1,7 @@
 #include "module/http/AnswerHeaders.h"
 
+namespace nifcheck {
+
 namespace {
 
 bool isBlankOrTab(char c)
@@ -53,3 +55,5 @@ QList<std::pair<QString, QString>> JoinedHeaders(const QList<QByteArray>& lines)
     }
     return headers;
 }
+
+} // namespace nifcheck

@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace nifcheck {
+
 // The reason phrase of a status line such as "HTTP/1.1 503 Service Unavailable".
 QString ReasonPhrase(const QByteArray& statusLine);
 
@@ -15,3 +17,5 @@ QString ReasonPhrase(const QByteArray& statusLine);
 // A line that begins with a blank or tab continues the value before it. Set-Cookie
 // lines and lines without ":" are left out. Bytes are read as Latin-1.
 QList<std::pair<QString, QString>> JoinedHeaders(const QList<QByteArray>& lines);
+
+} // namespace nifcheck

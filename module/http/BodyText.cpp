@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace nifcheck {
+
 namespace {
 
 bool isCharsetPiece(QStringView piece)
@@ -108,3 +110,5 @@ QString BodyText(QByteArrayView bytes, QStringView contentType)
         return QString::fromLatin1(bytes);
     return DecodedWith(name, bytes);
 }
+
+} // namespace nifcheck

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace nifcheck {
+
 // The charset name of a Content-Type value: the first ";"-separated piece that,
 // after leading blanks and controls, begins with "charset" decides; it must split at
 // "=" into exactly two parts, and the second, trimmed of blanks and controls, is
@@ -34,3 +36,5 @@ QString DecodedWith(const QString& name, QByteArrayView bytes);
 // UTF-8 when it names none; one character per byte (U+0000..U+00FF) when the named
 // charset is not usable.
 QString BodyText(QByteArrayView bytes, QStringView contentType);
+
+} // namespace nifcheck

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace nifcheck {
+
 struct CurlEasyCleanup {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
@@ -23,3 +25,5 @@ using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
 using CurlList = std::unique_ptr<curl_slist, CurlListCleanup>;
 using CurlUrl = std::unique_ptr<CURLU, CurlUrlCleanup>;
 using CurlText = std::unique_ptr<char, CurlTextCleanup>;
+
+} // namespace nifcheck

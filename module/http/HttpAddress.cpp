@@ -2,6 +2,8 @@
 
 #include "module/http/CurlHandles.h"
 
+namespace nifcheck {
+
 namespace {
 
 bool hasHttpScheme(CURLU* url)
@@ -45,3 +47,5 @@ std::optional<QByteArray> ResolveRedirect(const QByteArray& base, const QByteArr
     const CurlText owned(resolved);
     return QByteArray(resolved);
 }
+
+} // namespace nifcheck

@@ -7,9 +7,13 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 // True when libcurl reads `address` as an absolute http or https address with a host.
 bool IsHttpAddress(const QByteArray& address);
 
 // The address that `location` points to, seen from `base`; nothing when it cannot
 // be read as an address or names a scheme other than http or https.
 std::optional<QByteArray> ResolveRedirect(const QByteArray& base, const QByteArray& location);
+
+} // namespace nifcheck

@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace nifcheck {
+
 struct HttpAnswer {
     QString versionText; // "HTTP/1.0 ", "HTTP/1.1 ", "HTTP/2.0 ", or empty for any other
     int statusCode = 0;
@@ -26,3 +28,5 @@ struct HttpAnswer {
         return {};
     }
 };
+
+} // namespace nifcheck

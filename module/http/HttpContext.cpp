@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace nifcheck {
+
 namespace {
 
 using std::chrono::duration_cast;
@@ -386,3 +388,5 @@ HttpAnswer HttpContext::Session::receive(const QByteArray& address, const curl_s
     answer.body = std::move(reception.body);
     return answer;
 }
+
+} // namespace nifcheck

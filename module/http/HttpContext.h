@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace nifcheck {
+
 class HttpContext {
 public:
     static constexpr int MaxRedirects = 5;
@@ -41,3 +43,5 @@ private:
     struct Session; // the libcurl handle and what it keeps between exchanges
     std::unique_ptr<Session> session_;
 };
+
+} // namespace nifcheck

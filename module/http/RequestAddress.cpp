@@ -4,6 +4,8 @@
 
 #include <QByteArrayView>
 
+namespace nifcheck {
+
 namespace {
 
 constexpr QByteArrayView PathSpecials = R"(*<>#%"{}|\^[]`+)";
@@ -55,3 +57,5 @@ QByteArray RequestAddress(const QString& baseURL, const QString& accessKey)
     address += percentEncoded(accessKey, isKeptInKey);
     return address;
 }
+
+} // namespace nifcheck

@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+namespace nifcheck {
+
 // In the path every character up to U+0020, from U+0080 on, and each of
 // * < > # % " { } | \ ^ [ ] ` + becomes "%XX" per UTF-8 byte; the query keeps "+".
 // The key keeps letters, digits, "-", "." and "_" and encodes everything else.
 QByteArray RequestAddress(const QString& baseURL, const QString& accessKey);
+
+} // namespace nifcheck

@@ -2,6 +2,8 @@
 
 #include "lookup/address/BaseURL.h"
 
+namespace nifcheck {
+
 TRESTClient::TRESTClient(const HttpSettings& settings) : context_(settings) {}
 
 void TRESTClient::setBaseURL(const QString& address)
@@ -10,3 +12,5 @@ void TRESTClient::setBaseURL(const QString& address)
         return;
     baseURL_ = NormaliseBaseURL(address);
 }
+
+} // namespace nifcheck

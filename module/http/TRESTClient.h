@@ -8,6 +8,8 @@
 
 #include <QString>
 
+namespace nifcheck {
+
 class TRESTClient {
 public:
     // Throws ERESTException("Error obtaining session handle") when the HTTP context
@@ -35,3 +37,5 @@ private:
     bool handleRedirects_ = true;
     HttpContext context_;
 };
+
+} // namespace nifcheck

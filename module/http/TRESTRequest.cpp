@@ -10,6 +10,8 @@
 
 #include <utility>
 
+namespace nifcheck {
+
 namespace {
 
 // An answer of 300 or above whose charset this system cannot decode fails the request
@@ -67,3 +69,5 @@ HttpAnswer TRESTRequest::Send()
     response_.store(answer, QString::fromUtf8(address));
     return answer;
 }
+
+} // namespace nifcheck

@@ -10,6 +10,8 @@
 
 #include <utility>
 
+namespace nifcheck {
+
 class TRESTClient;
 class TRESTResponse;
 
@@ -46,3 +48,5 @@ private:
     TRESTResponse& response_;
     QString accessKey_; // the value of the parameter "key"
 };
+
+} // namespace nifcheck

@@ -3,6 +3,8 @@
 #include "module/http/BodyText.h"
 #include "lookup/json/ReadRootElement.h"
 
+namespace nifcheck {
+
 void TRESTResponse::store(const HttpAnswer& answer, const QString& fullRequestURI)
 {
     rootValue_.reset();
@@ -42,3 +44,5 @@ const JsonValue* TRESTResponse::JSONValue()
         rootValue_ = ReadRootElement(Content(), rootElement_);
     return rootValue_.get();
 }
+
+} // namespace nifcheck

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+namespace nifcheck {
+
 class TRESTResponse {
 public:
     int StatusCode() const { return statusCode_; }
@@ -58,3 +60,5 @@ private:
     QString rootElement_ = QStringLiteral("records");
     std::unique_ptr<JsonValue> rootValue_;
 };
+
+} // namespace nifcheck

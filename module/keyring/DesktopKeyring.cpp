@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace nifcheck {
+
 namespace {
 
 const QString ServiceName = QStringLiteral("nifcheck");
@@ -100,3 +102,5 @@ KeyringStore DesktopKeyring::storeKey(const QString& key) const
         return KeyringStore::NoKeyring;
     return KeyringStore::Refused;
 }
+
+} // namespace nifcheck

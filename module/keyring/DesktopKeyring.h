@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+namespace nifcheck {
+
 class DesktopKeyring : public Keyring {
 public:
     // Long enough for the user to answer the desktop's unlock prompt.
@@ -15,3 +17,5 @@ public:
     std::optional<QString> readKey() const override;
     KeyringStore storeKey(const QString& key) const override;
 };
+
+} // namespace nifcheck

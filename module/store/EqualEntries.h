@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QList>
 
+namespace nifcheck {
+
 struct EqualEntries {
     LedgerEntry entry;
     qint64 count = 0;
@@ -29,3 +31,5 @@ inline QList<EqualEntries> groupEqualEntries(const QList<LedgerEntry>& entries)
     }
     return groups;
 }
+
+} // namespace nifcheck

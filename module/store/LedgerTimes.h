@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 
+namespace nifcheck {
+
 namespace LedgerTimes {
 
 using namespace std::chrono_literals;
@@ -51,3 +53,5 @@ template <typename Limits> std::chrono::milliseconds keptFor(const Limits& limit
 }
 
 } // namespace LedgerTimes
+
+} // namespace nifcheck

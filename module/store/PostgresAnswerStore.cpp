@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -613,3 +615,5 @@ qint64 PostgresAnswerStore::addToLedger(const QList<LedgerEntry>& entries)
     transaction.commit();
     return added;
 }
+
+} // namespace nifcheck

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+namespace nifcheck {
+
 class PostgresAnswerStore : public AnswerStore {
 public:
     // Connects to the server at `uri` (libpq reads the password from ~/.pgpass as usual) and
@@ -47,3 +49,5 @@ private:
     std::unique_ptr<Connection> connection_;
     std::mutex mutex_;
 };
+
+} // namespace nifcheck

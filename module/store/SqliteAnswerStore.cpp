@@ -19,6 +19,8 @@
 #include <cstring>
 #include <thread>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -586,3 +588,5 @@ qint64 SqliteAnswerStore::addToLedger(const QList<LedgerEntry>& entries)
     transaction.commit();
     return added;
 }
+
+} // namespace nifcheck

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+namespace nifcheck {
+
 class SqliteAnswerStore : public AnswerStore {
 public:
     // Opens the database at `path`, creating it (mode 600) and its folder (mode 700) when
@@ -42,3 +44,5 @@ private:
     std::unique_ptr<Database> database_;
     std::mutex mutex_;
 };
+
+} // namespace nifcheck

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <stdexcept>
 
+namespace nifcheck {
+
 namespace {
 
 // Both ends of a pipe, closed when this goes away.
@@ -198,3 +200,5 @@ CliOutcome runCli(std::vector<std::string> arguments, std::string input)
 {
     return runCli(CliRun{.arguments = std::move(arguments), .input = wholeInput(std::move(input))});
 }
+
+} // namespace nifcheck

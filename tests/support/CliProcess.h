@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace nifcheck {
+
 struct CliOutcome {
     bool exited = false; // false: ended by a signal (or killed at the deadline)
     int status = -1;     // the exit status, or the signal's number
@@ -54,3 +56,5 @@ std::string shownOn(int terminal);
 
 // The usual case: arguments and a whole standard input; output collected.
 CliOutcome runCli(std::vector<std::string> arguments, std::string input = {});
+
+} // namespace nifcheck

@@ -2,6 +2,8 @@
 
 #include "tests/support/ExampleLookup.h"
 
+namespace nifcheck {
+
 namespace {
 
 const QByteArray Json = "application/json; charset=utf-8";
@@ -90,3 +92,5 @@ LoopbackServer::Answer ServedAnswer(const EmptyRecordsAnswer& answer)
 {
     return JsonAnswer(records(answer.records));
 }
+
+} // namespace nifcheck

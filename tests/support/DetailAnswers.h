@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace nifcheck {
+
 struct DetailAnswer {
     const char* name;
     QByteArray contentType;
@@ -35,3 +37,5 @@ const std::vector<EmptyRecordsAnswer>& EmptyRecordsAnswers();
 LoopbackServer::Answer ServedAnswer(const DetailAnswer& answer);
 // A 200 JSON answer whose records are the case's.
 LoopbackServer::Answer ServedAnswer(const EmptyRecordsAnswer& answer);
+
+} // namespace nifcheck

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+namespace nifcheck {
+
 QByteArray ExampleAnswerBody()
 {
     QFile file(QStringLiteral(NIFCHECK_TEST_DATA "/json_example1_answer.json"));
@@ -27,3 +29,5 @@ LoopbackServer::Answer ExampleAnswer()
 {
     return JsonAnswer(ExampleAnswerBody());
 }
+
+} // namespace nifcheck

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nifcheck {
+
 inline const QString FailureNotice = QStringLiteral("Impossivel de Obter Dados Online!");
 inline const QStringList ExampleDetails = {"Exemplo Teste, Lda", "Rua Nova 1", "\u00c9vora",
                                            "",                   "123",        ""};
@@ -22,3 +24,5 @@ LoopbackServer::Answer RedirectTo(const QByteArray& location);
 LoopbackServer::Answer JsonAnswer(const QByteArray& body);
 // The example answer as a 200 answer of JSON in UTF-8.
 LoopbackServer::Answer ExampleAnswer();
+
+} // namespace nifcheck

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -243,3 +245,5 @@ bool LoopbackServer::play(int socket, const std::stop_token& stop)
     }
     return !answer.close;
 }
+
+} // namespace nifcheck

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+namespace nifcheck {
+
 class LoopbackServer {
 public:
     struct Answer {
@@ -64,3 +66,5 @@ private:
     int acceptedConnections_ = 0;
     std::jthread thread_; // last: starts once everything above is ready
 };
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QTimer>
 
+namespace nifcheck {
+
 ModalBoxCloser::ModalBoxCloser()
 {
     poll(1000);
@@ -25,3 +27,5 @@ void ModalBoxCloser::poll(int attemptsLeft)
         box->button(QMessageBox::Ok)->click();
     });
 }
+
+} // namespace nifcheck

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+namespace nifcheck {
+
 struct SeenBox {
     QString title;
     QString text;
@@ -32,3 +34,5 @@ private:
     // Pending polls stop once the closer is gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
+
+} // namespace nifcheck

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+namespace nifcheck {
+
 struct NotificationRecord {
     QString appName;
     uint replacesId = 0;
@@ -18,3 +20,5 @@ struct NotificationRecord {
     // The "image-data" hint as an image; null when the hint is missing or malformed.
     QImage image;
 };
+
+} // namespace nifcheck

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace nifcheck {
+
 namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
@@ -119,3 +121,5 @@ QStringList NotificationRecorder::summaries() const
         texts << notification.summary;
     return texts;
 }
+
+} // namespace nifcheck

@@ -14,6 +14,8 @@
 #include <QObject>
 #include <chrono>
 
+namespace nifcheck {
+
 class NotificationRecorder : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -44,3 +46,5 @@ private:
     QDBusConnection connection_;
     QList<NotificationRecord> notifications_;
 };
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 
 #include "app/notification/DesktopNotificationBackEnd.h"
 
+namespace nifcheck {
+
 class NotificationRemovalRefusingBackEnd : public NotificationBackEnd {
 public:
     bool addIcon(const QIcon& image, const QString& tip) override
@@ -20,3 +22,5 @@ public:
 private:
     DesktopNotificationBackEnd desktop_;
 };
+
+} // namespace nifcheck

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace nifcheck {
+
 namespace {
 
 const QString Service = QStringLiteral("org.kde.StatusNotifierWatcher");
@@ -42,3 +44,5 @@ QStringList NotificationTrayHost::registeredItems() const
 {
     return watcher_->registeredStatusNotifierItems();
 }
+
+} // namespace nifcheck

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QThread>
 
+namespace nifcheck {
+
 class NotificationTrayWatcher;
 
 class NotificationTrayHost {
@@ -26,3 +28,5 @@ private:
     NotificationTrayWatcher* watcher_;
     QDBusConnection connection_;
 };
+
+} // namespace nifcheck

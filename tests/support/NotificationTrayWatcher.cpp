@@ -1,5 +1,7 @@
 #include "tests/support/NotificationTrayWatcher.h"
 
+namespace nifcheck {
+
 QStringList NotificationTrayWatcher::registeredStatusNotifierItems() const
 {
     const QMutexLocker lock(&mutex_);
@@ -13,3 +15,5 @@ void NotificationTrayWatcher::RegisterStatusNotifierItem(const QString& service)
 }
 
 void NotificationTrayWatcher::RegisterStatusNotifierHost(const QString&) {}
+
+} // namespace nifcheck

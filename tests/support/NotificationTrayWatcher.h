@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QStringList>
 
+namespace nifcheck {
+
 class NotificationTrayWatcher : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -27,3 +29,5 @@ private:
     mutable QMutex mutex_;
     QStringList items_;
 };
+
+} // namespace nifcheck

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace nifcheck {
+
 namespace {
 
 constexpr int ProgramTimeoutMs = 60'000;
@@ -169,3 +171,5 @@ QString PostgresCluster::runAsOwner(const QString& program, const QStringList& a
     process.start(command, commandArguments);
     return finished(process, program);
 }
+
+} // namespace nifcheck

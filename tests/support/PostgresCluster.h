@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+namespace nifcheck {
+
 class PostgresCluster {
 public:
     // Throws std::runtime_error with initdb's or the server's output when it cannot start.
@@ -38,3 +40,5 @@ private:
     QTemporaryDir scratch_;
     bool running_ = false;
 };
+
+} // namespace nifcheck

@@ -13,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -149,3 +151,5 @@ PrivateSessionBus::~PrivateSessionBus()
 {
     stopDaemon(daemon_);
 }
+
+} // namespace nifcheck

@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+namespace nifcheck {
+
 class PrivateSessionBus {
 public:
     PrivateSessionBus();
@@ -19,3 +21,5 @@ public:
 private:
     pid_t daemon_;
 };
+
+} // namespace nifcheck

@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace nifcheck {
+
 QStringList OpenFileDescriptors()
 {
     QStringList targets;
@@ -44,3 +46,5 @@ qint64 HeapBytesInUse()
     const struct mallinfo2 heap = mallinfo2();
     return qint64(heap.uordblks + heap.hblkhd); // small blocks in the arenas, large ones mapped
 }
+
+} // namespace nifcheck

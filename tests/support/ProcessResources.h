@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+namespace nifcheck {
+
 // What each open file descriptor refers to (socket:[...], pipe:[...], a path), sorted.
 QStringList OpenFileDescriptors();
 // Runs the event loop until at most `count` descriptors are open, for at most `limit`
@@ -18,3 +20,5 @@ qint64 PeakResidentBytes();
 // Bytes in use by malloc's allocations, large ones included; stays flat under a
 // sanitizer's own allocator.
 qint64 HeapBytesInUse();
+
+} // namespace nifcheck

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace nifcheck {
+
 CsvRows pythonCsvRows(const std::string& table, const std::string& delimiter)
 {
     std::string path = std::filesystem::temp_directory_path() / "nifcheck-csv-XXXXXX";
@@ -43,3 +45,5 @@ CsvRows pythonCsvRows(const std::string& table, const std::string& delimiter)
     }
     return rows;
 }
+
+} // namespace nifcheck

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+namespace nifcheck {
+
 using CsvRows = std::vector<std::vector<std::string>>;
 
 // The rows of `table` with the delimiter `delimiter` (',', ';' or "tab"). Fails the current
 // test and returns no rows when Python cannot be run.
 CsvRows pythonCsvRows(const std::string& table, const std::string& delimiter);
+
+} // namespace nifcheck

@@ -9,6 +9,8 @@
 #include <exception>
 #include <iostream>
 
+using namespace nifcheck;
+
 int main(int argc, char* argv[])
 try {
     const PrivateSessionBus bus;

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <vector>
 
+namespace nifcheck {
+
 inline testing::AssertionResult keepsLimit(std::vector<RoutedLookupServer::Clock::time_point> times,
                                            std::size_t count, std::chrono::milliseconds period)
 {
@@ -30,3 +32,5 @@ inline testing::AssertionResult keepsLimit(std::vector<RoutedLookupServer::Clock
     }
     return testing::AssertionSuccess();
 }
+
+} // namespace nifcheck

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace nifcheck {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -154,3 +156,5 @@ void RoutedLookupServer::answer(int socket, const QByteArray& request, const std
     const std::lock_guard lock(mutex_);
     --atOnce_;
 }
+
+} // namespace nifcheck

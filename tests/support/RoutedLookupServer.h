@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace nifcheck {
+
 class RoutedLookupServer {
 public:
     struct Route {
@@ -57,3 +59,5 @@ private:
     std::vector<std::jthread> connections_; // joined before the acceptor's thread ends
     std::jthread acceptor_;                 // last: starts once everything above is ready
 };
+
+} // namespace nifcheck

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace nifcheck {
+
 class ScratchConfigHome {
 public:
     ScratchConfigHome()
@@ -65,3 +67,5 @@ private:
     QTemporaryDir scratch_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+} // namespace nifcheck

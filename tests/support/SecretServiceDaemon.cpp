@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace nifcheck {
+
 namespace {
 
 constexpr int WaitMs = 10'000;
@@ -87,3 +89,5 @@ std::optional<QString> SecretServiceDaemon::storedAccessKey()
     }
     return QString::fromUtf8(lookup.readAllStandardOutput()).trimmed();
 }
+
+} // namespace nifcheck

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace nifcheck {
+
 class SecretServiceDaemon {
 public:
     SecretServiceDaemon();
@@ -30,3 +32,5 @@ private:
     QTemporaryDir home_;
     QProcess daemon_;
 };
+
+} // namespace nifcheck

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+namespace nifcheck {
+
 namespace {
 
 void typeOver(QLineEdit* field, const QString& text)
@@ -92,3 +94,5 @@ QString SettingsDialogDriver::keyPlace() const
 {
     return dialog_->findChild<QLabel*>(QStringLiteral("keyPlace"))->text();
 }
+
+} // namespace nifcheck

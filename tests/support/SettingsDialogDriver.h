@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QString>
 
+namespace nifcheck {
+
 class SettingsDialogDriver {
 public:
     // Presses Ctrl+, in `window` and waits (bounded) for the dialog to show.
@@ -39,3 +41,5 @@ public:
 private:
     QPointer<SettingsDialog> dialog_;
 };
+
+} // namespace nifcheck

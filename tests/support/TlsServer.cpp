@@ -15,6 +15,9 @@
 
 extern char** environ;
 
+namespace nifcheck {
+
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -117,3 +120,5 @@ TlsServer::TlsServer(const TestCertificate& certificate, const QStringList& opti
     }
     started_ = process_.started() && acceptsConnections(port_);
 }
+
+} // namespace nifcheck

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace nifcheck {
+
 // A program run with its standard input from /dev/null and its output appended to a
 // log file. The destructor ends it, waiting a bounded time before it kills it.
 class ChildProcess {
@@ -64,3 +66,5 @@ private:
     ChildProcess process_;
     bool started_ = false;
 };
+
+} // namespace nifcheck

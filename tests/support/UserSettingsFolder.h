@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+namespace nifcheck {
+
 class UserSettingsFolder {
 public:
     UserSettingsFolder()
@@ -47,3 +49,5 @@ public:
 private:
     QTemporaryDir scratch_;
 };
+
+} // namespace nifcheck

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace nifcheck {
+
 const QStringList WindowDriver::DetailFields = {"Edit4", "Edit5", "Edit6",
                                                 "Edit7", "Edit8", "Edit9"};
 const QStringList WindowDriver::Labels = {"Nome Fiscal", "Morada",   "Localidade",
@@ -67,3 +69,5 @@ QStringList WindowDriver::accessibleTexts(const QStringList& controls, QAccessib
     }
     return texts;
 }
+
+} // namespace nifcheck

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <memory>
 
+namespace nifcheck {
+
 class WindowDriver {
 public:
     // The object names of the six detail fields, in order.
@@ -51,3 +53,5 @@ private:
     std::unique_ptr<TForm2> window_;
     bool shown_ = false;
 };
+
+} // namespace nifcheck

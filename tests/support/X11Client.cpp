@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace nifcheck {
+
 namespace {
 
 template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -191,3 +193,5 @@ quint32 X11Client::findWindow(qint64 pid, const QString& title)
     }
     return 0;
 }
+
+} // namespace nifcheck

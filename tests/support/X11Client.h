@@ -10,6 +10,8 @@
 
 struct xcb_connection_t;
 
+namespace nifcheck {
+
 class X11Client {
 public:
     // Throws std::runtime_error when no X server can be reached.
@@ -53,3 +55,5 @@ private:
     quint32 root_ = 0;
     QList<quint32> pongs_; // serials answered so far
 };
+
+} // namespace nifcheck

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+namespace nifcheck {
+
 class HttpFixture : public testing::Test {
 protected:
     static inline const QString Key = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -78,3 +80,5 @@ inline std::string str(const QString& text)
 {
     return text.toStdString();
 }
+
+} // namespace nifcheck
