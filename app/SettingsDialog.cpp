@@ -70,8 +70,7 @@ QString keyPlaceText(AccessKeyPlace place, bool keyringPresent)
     return inFileText(KeyringStore::NoKeyring);
 }
 
-template <typename Widget>
-Widget* named(Widget* widget, const QString& name)
+template <typename Widget> Widget* named(Widget* widget, const QString& name)
 {
     widget->setAccessibleName(name);
     return widget;
@@ -80,8 +79,8 @@ Widget* named(Widget* widget, const QString& name)
 } // namespace
 
 SettingsDialog::SettingsDialog(QWidget* parent)
-    : QDialog(parent), host_(named(new QLineEdit(ReadSettings().LookupHost),
-                                   QStringLiteral("Servidor"))),
+    : QDialog(parent),
+      host_(named(new QLineEdit(ReadSettings().LookupHost), QStringLiteral("Servidor"))),
       accessKey_(named(new QLineEdit, QStringLiteral("Chave de acesso"))),
       showKey_(named(new QCheckBox(QStringLiteral("Mostrar")), QStringLiteral("Mostrar"))),
       quota_(named(new QLineEdit(readQuotaSetting()), QStringLiteral("Limite de pedidos"))),
@@ -163,8 +162,8 @@ void SettingsDialog::save()
     }
     const std::optional<QString> key = KeptAccessKey(accessKey_->text());
     if (!key) {
-        return refuse(QStringLiteral(
-            "A chave de acesso tem de ter 32 caracteres hexadecimais (0-9, a-f)."));
+        return refuse(
+            QStringLiteral("A chave de acesso tem de ter 32 caracteres hexadecimais (0-9, a-f)."));
     }
     const QString quota = quota_->text().trimmed();
     if (!quota.isEmpty() && !parseQuota(quota)) {
@@ -177,8 +176,8 @@ void SettingsDialog::save()
         saved = SaveSettings(host_->text(), *key, quota);
     } catch (const std::exception& failure) {
         // The lookup module, which reaches the keyring, cannot be loaded.
-        return refuse(QStringLiteral("Não foi possível guardar: %1.")
-                          .arg(QString::fromUtf8(failure.what())));
+        return refuse(
+            QStringLiteral("Não foi possível guardar: %1.").arg(QString::fromUtf8(failure.what())));
     }
     if (saved.failure)
         return refuse(QStringLiteral("Não foi possível guardar: %1.").arg(*saved.failure));

@@ -11,17 +11,17 @@
 // anyway (an accessibility action) starts nothing.
 // The lookup is made when a lookup starts, from the settings in force then, and made
 // anew when the settings changed (the host, the settings file, or a save in the settings
-// dialog); the access key is read when a lookup first needs it. Ctrl+, and the failure notice's action "Configurar" open the
-// settings dialog.
+// dialog); the access key is read when a lookup first needs it. Ctrl+, and the failure notice's
+// action "Configurar" open the settings dialog.
 
-#include "lookup/api/AnswerStore.h"
+#include "app/SettingsInForce.h"
 #include "app/flow/DetailFieldsView.h"
-#include "lookup/api/HttpSettings.h"
 #include "app/flow/LookupFields.h"
 #include "app/notification/NotificationBackEnd.h"
-#include "lookup/api/OnlineLookup.h"
-#include "app/SettingsInForce.h"
 #include "app/notification/TTrayIcon.h"
+#include "lookup/api/AnswerStore.h"
+#include "lookup/api/HttpSettings.h"
+#include "lookup/api/OnlineLookup.h"
 
 #include <QPointer>
 #include <QWidget>

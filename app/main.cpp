@@ -1,9 +1,9 @@
 #include "app/ApplicationIcon.h"
 #include "app/InformationOptions.h"
-#include "lookup/settings/Settings.h"
 #include "app/SettingsDialog.h"
 #include "app/StartUp.h"
 #include "app/TForm2.h"
+#include "lookup/settings/Settings.h"
 
 #include <QApplication>
 #include <QTimer>

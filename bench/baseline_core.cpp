@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QWidget>
 
-
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);

@@ -1,10 +1,10 @@
 // One lookup exchange against the scripted loopback server: a 2 KB JSON answer over
 // a connection that stays open between lookups.
-#include "tests/support/LoopbackServer.h"
+#include "bench/TypicalAnswer.h"
 #include "module/http/TRESTClient.h"
 #include "module/http/TRESTRequest.h"
 #include "module/http/TRESTResponse.h"
-#include "bench/TypicalAnswer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <benchmark/benchmark.h>
 

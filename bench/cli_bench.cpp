@@ -11,10 +11,10 @@
 // the record, and one lookup from start to exit against a loopback service with a new store
 // file, with a store that holds the ledger already, and with no store file (without a
 // quota: nothing is kept, after a warning).
-#include "lookup/address/LookupAddress.h"
-#include "tests/support/LoopbackServer.h"
-#include "module/store/SqliteAnswerStore.h"
 #include "bench/TypicalAnswer.h"
+#include "lookup/address/LookupAddress.h"
+#include "module/store/SqliteAnswerStore.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,7 +36,6 @@
 extern char** environ;
 
 namespace nifcheck {
-
 
 namespace {
 
@@ -267,15 +266,16 @@ void benchmarkLookupStore(const std::string& program, const std::filesystem::pat
     ::close(input);
 
     // One number asked of a loopback service, --refresh so that it is asked every time.
-    const LoopbackServer server({{LoopbackServer::response(
-                                     "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n",
-                                     twoKilobytesOfRecords())}},
-                                LoopbackServer::WhenDone::RepeatLast);
+    const LoopbackServer server(
+        {{LoopbackServer::response("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n",
+                                   twoKilobytesOfRecords())}},
+        LoopbackServer::WhenDone::RepeatLast);
     ::setenv("NIFCHECK_LOOKUP_HOST", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
     const std::vector<std::string> one = {"lookup", "--refresh", "--quota", "1000/s,100000/d",
                                           "123456789"};
     constexpr int Runs = 50;
-    const double newStore = medianMs(program, one, Runs, [&] { std::filesystem::remove_all(state); });
+    const double newStore =
+        medianMs(program, one, Runs, [&] { std::filesystem::remove_all(state); });
     const double keptStore = medianMs(program, one, Runs, [] {});
     // Without a store nothing is kept, and under a quota nothing would be asked.
     const std::vector<std::string> unmetered = {"lookup", "--refresh", "123456789"};

@@ -4,9 +4,9 @@
 // a fresh process: `first_lookup_bench [runs]` starts itself with `--one` for each run and
 // prints the median difference, in time and in the process's processor time (which a busy
 // machine does not inflate).
+#include "bench/TypicalAnswer.h"
 #include "lookup/loader/LookupModule.h"
 #include "tests/support/LoopbackServer.h"
-#include "bench/TypicalAnswer.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,7 +26,6 @@
 extern char** environ;
 
 namespace nifcheck {
-
 
 namespace {
 

@@ -3,9 +3,9 @@
 // request) beside a fresh one (MaxAge=0: a request to a loopback server for a typical
 // 2 KB answer). Prints the median of each in milliseconds; the kept one is meant to stay
 // within 30 ms. Run it on an X server: xvfb-run -a build/default/bench/kept_answer_bench [clicks]
-#include "tests/support/LoopbackServer.h"
 #include "app/TForm2.h"
 #include "bench/TypicalAnswer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -64,8 +64,10 @@ int main(int argc, char* argv[])
         LoopbackServer::WhenDone::RepeatLast);
     QSettings settings(scratch.filePath(QStringLiteral("config/nifcheck/nifcheck.conf")),
                        QSettings::IniFormat);
-    settings.setValue(QStringLiteral("LookupHost"), QStringLiteral("127.0.0.1:%1").arg(server.port()));
-    settings.setValue(QStringLiteral("AccessKey"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    settings.setValue(QStringLiteral("LookupHost"),
+                      QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    settings.setValue(QStringLiteral("AccessKey"),
+                      QStringLiteral("0123456789abcdef0123456789abcdef"));
 
     double medians[2] = {};
     const char* const maxAges[2] = {"30d", "0"};

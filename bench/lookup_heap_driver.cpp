@@ -5,9 +5,9 @@
 //   lookup_heap_driver bounded   one lookup whose answer streams on until the 16 MiB
 //                                body bound ends it
 // Prints the six detail fields afterwards.
-#include "tests/support/LoopbackServer.h"
 #include "app/TForm2.h"
 #include "bench/TypicalAnswer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -45,7 +45,7 @@ int main(int argc, char* argv[])
     }
     LoopbackServer server({answerFor(mode)});
     TForm2 window(Settings{QStringLiteral("127.0.0.1:%1").arg(server.port()),
-                          QStringLiteral("0123456789abcdef0123456789abcdef")});
+                           QStringLiteral("0123456789abcdef0123456789abcdef")});
     window.show();
     QApplication::processEvents();
     if (mode != "none") {

@@ -6,12 +6,12 @@
 // the store). Then reserves 2,000 requests in each ledger, one after another, as a lookup
 // does before sending, and gives the median and 95th percentile of a reservation's round
 // trip.
-#include "lookup/address/LookupAddress.h"
-#include "tests/support/LoopbackServer.h"
-#include "module/store/PostgresAnswerStore.h"
-#include "tests/support/PostgresCluster.h"
-#include "module/store/SqliteAnswerStore.h"
 #include "bench/TypicalAnswer.h"
+#include "lookup/address/LookupAddress.h"
+#include "module/store/PostgresAnswerStore.h"
+#include "module/store/SqliteAnswerStore.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/PostgresCluster.h"
 
 #include <QDir>
 #include <QElapsedTimer>

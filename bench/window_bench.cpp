@@ -24,7 +24,6 @@ extern char** environ;
 
 namespace nifcheck {
 
-
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -1,11 +1,11 @@
 // nifcheck-cli, the command-line companion of nifcheck: `nifcheck-cli SUBCOMMAND ...`.
 // Parses the options before the subcommand, then hands the rest to the subcommand.
+#include "cli/Subcommand.h"
 #include "cli/check/CheckCommand.h"
 #include "cli/config/ConfigCommand.h"
 #include "cli/io/Diagnostics.h"
 #include "cli/lookup/LookupCommand.h"
 #include "cli/store/StoreCommand.h"
-#include "cli/Subcommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

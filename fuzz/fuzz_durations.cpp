@@ -2,8 +2,8 @@
 // may give them: every input line is read as each. Reading never fails; a quota read is
 // never empty and holds only limits that allow at least one request in a positive period,
 // and a time read from Retry-After is valid.
-#include "lookup/settings/Durations.h"
 #include "lookup/metered/RetryAfter.h"
+#include "lookup/settings/Durations.h"
 
 #include <QDateTime>
 #include <QString>

@@ -4,11 +4,11 @@
 // compact; and the checker, fast path included, prints for each line what ValidarNIF says,
 // or counts it, as each report asks.
 #include "check/CompactNif.h"
-#include "cli/io/FileDescriptor.h"
+#include "check/ValidarNIF.h"
 #include "cli/check/LineChecker.h"
+#include "cli/io/FileDescriptor.h"
 #include "cli/io/LineReader.h"
 #include "cli/io/OutputBuffer.h"
-#include "check/ValidarNIF.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

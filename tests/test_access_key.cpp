@@ -3,16 +3,16 @@
 // logs through Qt while the failures happen (standard output and error are caught
 // in a file for each test, every Qt logging category switched on).
 #include "lookup/api/ERESTException.h"
+#include "lookup/json/TJson.h"
+#include "lookup/settings/Settings.h"
+#include "module/http/TRESTClient.h"
+#include "module/http/TRESTRequest.h"
+#include "module/http/TRESTResponse.h"
 #include "tests/support/ExampleLookup.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ModalBox.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/NotificationRemovalRefusingBackEnd.h"
-#include "lookup/settings/Settings.h"
-#include "lookup/json/TJson.h"
-#include "module/http/TRESTClient.h"
-#include "module/http/TRESTRequest.h"
-#include "module/http/TRESTResponse.h"
 #include "tests/support/WindowDriver.h"
 
 #include <QFile>

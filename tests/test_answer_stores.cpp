@@ -2,8 +2,8 @@
 // the store on a PostgreSQL server (a throwaway cluster of the test's own): the same cases
 // run against each.
 #include "module/store/PostgresAnswerStore.h"
-#include "tests/support/PostgresCluster.h"
 #include "module/store/SqliteAnswerStore.h"
+#include "tests/support/PostgresCluster.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

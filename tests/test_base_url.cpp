@@ -1,6 +1,6 @@
 #include "lookup/address/BaseURL.h"
-#include "lookup/api/ERESTException.h"
 #include "lookup/address/LookupAddress.h"
+#include "lookup/api/ERESTException.h"
 #include "module/http/TRESTClient.h"
 
 #include <gtest/gtest.h>
@@ -84,8 +84,9 @@ TEST(TRESTClientBaseURL, StoresTheNormalisedAddressAndKeepsItOnFailure)
 // service is one, another port or path another.
 TEST(ServiceAddress, EverySpellingOfOneServiceIsOne)
 {
-    for (const char* spelling : {"lookup.example", "HTTP://Lookup.Example/", "http://lookup.example:80",
-                                 "lookup.example//", " http://LOOKUP.example:80/ "}) {
+    for (const char* spelling :
+         {"lookup.example", "HTTP://Lookup.Example/", "http://lookup.example:80",
+          "lookup.example//", " http://LOOKUP.example:80/ "}) {
         SCOPED_TRACE(spelling);
         EXPECT_EQ(ServiceAddress(QString::fromLatin1(spelling)), u"http://lookup.example");
     }

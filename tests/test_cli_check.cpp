@@ -326,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"OptionBeforeSubcommand", {"--count", "check"}, "unknown option 'count'"},
         UsageErrorCase{"UnknownOption", {"check", "--fast"}, "unknown option 'fast'"},
         UsageErrorCase{"OptionNameWithLineEnd", {"check", "--a\nb"}, "unknown option 'a?b'"},
-        UsageErrorCase{"NegativeNumber", {"check", "-123456789"},
+        UsageErrorCase{"NegativeNumber",
+                       {"check", "-123456789"},
                        "'-123456789' is not an option; put '--' before"},
         UsageErrorCase{"BothFilters", {"check", "--only-valid", "--only-invalid"}, "only one"},
         UsageErrorCase{"CountAndFilter", {"check", "--count", "--only-invalid"}, "only one"},
@@ -391,13 +392,14 @@ TEST(HelpTest, ListsTheSubcommands)
 {
     const std::string help = runCli({"help"}).out;
     const std::string list = help.substr(help.find("Subcommands:\n"));
-    EXPECT_EQ(list.substr(0, list.find("\n\n")),
-              "Subcommands:\n"
-              "  check     Check numbers given as arguments, on standard input or in a file\n"
-              "  lookup    Look numbers up online with the window's settings\n"
-              "  config    Write the lookup host, the access key (from standard input) and the quota\n"
-              "  store     Show the answers that lookup keeps, or remove some or all\n"
-              "  help      Show this help, or with a subcommand's name its help");
+    EXPECT_EQ(
+        list.substr(0, list.find("\n\n")),
+        "Subcommands:\n"
+        "  check     Check numbers given as arguments, on standard input or in a file\n"
+        "  lookup    Look numbers up online with the window's settings\n"
+        "  config    Write the lookup host, the access key (from standard input) and the quota\n"
+        "  store     Show the answers that lookup keeps, or remove some or all\n"
+        "  help      Show this help, or with a subcommand's name its help");
 }
 
 // --- Long lines ---

@@ -2,11 +2,11 @@
 // private modes, other settings kept, refused input leaving the file alone, the same rule
 // as the settings dialog, the key never shown; then `nifcheck-cli lookup` reading what it
 // wrote.
+#include "lookup/settings/SettingsRules.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/ExampleLookup.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ScratchConfigHome.h"
-#include "lookup/settings/SettingsRules.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,10 +162,14 @@ TEST_F(CliConfigTest, AcceptsAndRefusesWhatTheDialogDoes)
         std::string host;
         bool accepted;
     } hosts[] = {
-        {"lookup.example.com", true}, {"https://lookup.example.com", true},
-        {"HTTP://127.0.0.1:8080", true}, {"", false},
-        {"  ", false},                 {"127.0.0.1 :18765", false},
-        {"htps://h", false},           {"ftp://h", false},
+        {"lookup.example.com", true},
+        {"https://lookup.example.com", true},
+        {"HTTP://127.0.0.1:8080", true},
+        {"", false},
+        {"  ", false},
+        {"127.0.0.1 :18765", false},
+        {"htps://h", false},
+        {"ftp://h", false},
     };
     for (const auto& c : hosts) {
         SCOPED_TRACE(c.host);

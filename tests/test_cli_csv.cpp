@@ -338,13 +338,17 @@ TEST_F(CsvLookupTest, AddedCellsStartNoFormula)
         {"\t=1", "'\t=1"},
         {"\r=1", "'\r=1"},
         {"a=b", "a=b"},
-        {"\x1b[2J\xc2\x9b" "1m", "\\x1b[2J\\x9b1m"},
+        {"\x1b[2J\xc2\x9b"
+         "1m",
+         "\\x1b[2J\\x9b1m"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        const QJsonObject refusal{{"result", "error"}, {"message", QString::fromStdString(c.message)}};
-        const RoutedLookupServer server({{"500000000",
-            Route{JsonAnswer(QJsonDocument(refusal).toJson(QJsonDocument::Compact)).bytes}}});
+        const QJsonObject refusal{{"result", "error"},
+                                  {"message", QString::fromStdString(c.message)}};
+        const RoutedLookupServer server(
+            {{"500000000",
+              Route{JsonAnswer(QJsonDocument(refusal).toJson(QJsonDocument::Compact)).bytes}}});
         const CliOutcome outcome = lookup(server, {}, "nif;name\n500000000;=1+1\n");
         EXPECT_EQ(outcome.status, SomeFailed);
         expectRowsReadBack("nif;name\n500000000;=1+1\n", outcome.out, ";",
@@ -355,9 +359,11 @@ TEST_F(CsvLookupTest, AddedCellsStartNoFormula)
 
     // Details too; the cells read from the table stay as they were.
     const QJsonObject record{{"title", "=1+1"}, {"city", "@x"}};
-    const RoutedLookupServer server({{"123456789",
-        Route{JsonAnswer(QJsonDocument(QJsonObject{{"records", QJsonObject{{"a", record}}}})
-                             .toJson(QJsonDocument::Compact)).bytes}}});
+    const RoutedLookupServer server(
+        {{"123456789",
+          Route{JsonAnswer(QJsonDocument(QJsonObject{{"records", QJsonObject{{"a", record}}}})
+                               .toJson(QJsonDocument::Compact))
+                    .bytes}}});
     const CliOutcome outcome = lookup(server, {}, "nif,name\n123456789,=1+1\n");
     const CsvRows rows = pythonCsvRows(outcome.out, ",");
     ASSERT_EQ(rows.size(), 2) << outcome.out;
@@ -371,10 +377,9 @@ TEST_F(CsvLookupTest, BadTableEndsAfterTheRowsBeforeIt)
     const RoutedLookupServer server({{"123456789", Route{ExampleAnswer().bytes, 200ms}}});
     CliOutcome outcome = lookup(server, {}, "nif,name\n123456789,a\n1,\"open\n");
     expectOneLineError(outcome, "line 3: a quoted cell is not closed");
-    EXPECT_EQ(outcome.out,
-              "nif,name,nif_status,nif_title,nif_address,nif_city,nif_email,"
-              "nif_phone,nif_website,nif_error\n123456789,a,ok,\"Exemplo Teste, Lda\","
-              "Rua Nova 1,\xC3\x89vora,,123,,\n");
+    EXPECT_EQ(outcome.out, "nif,name,nif_status,nif_title,nif_address,nif_city,nif_email,"
+                           "nif_phone,nif_website,nif_error\n123456789,a,ok,\"Exemplo Teste, Lda\","
+                           "Rua Nova 1,\xC3\x89vora,,123,,\n");
 
     outcome = lookup(server, {}, "");
     EXPECT_EQ(outcome.status, AllValid);

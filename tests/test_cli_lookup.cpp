@@ -131,8 +131,7 @@ TEST_F(CliLookupTest, FailurePrintsItsOwnMessage)
             server ? hostOf(*server) : "127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
         const CliOutcome outcome = lookup(host, {"123456789"});
         EXPECT_EQ(outcome.status, SomeFailed);
-        EXPECT_EQ(outcome.out,
-                  "123456789\tfailed\t" + c.message + (c.answer ? "" : host) + '\n');
+        EXPECT_EQ(outcome.out, "123456789\tfailed\t" + c.message + (c.answer ? "" : host) + '\n');
         EXPECT_EQ(outcome.err, "");
     }
 }
@@ -185,10 +184,12 @@ TEST_F(CliLookupTest, DetailsAreShownAsTheServiceWroteThemFreshAndKept)
         const std::map<std::string, QJsonObject> objects = objectsByNumber(outcome.out);
         for (std::size_t i = 0; i < cases.size(); ++i) {
             SCOPED_TRACE(cases[i].name);
-            const QJsonObject object = objects.count(numbers[i]) ? objects.at(numbers[i]) : QJsonObject();
+            const QJsonObject object =
+                objects.count(numbers[i]) ? objects.at(numbers[i]) : QJsonObject();
             EXPECT_EQ(object.value("source").toString(), QLatin1StringView(source));
             for (int row = 0; row < 6; ++row)
-                EXPECT_EQ(object.value(QLatin1StringView(keys[row])).toString(), cases[i].details[row]);
+                EXPECT_EQ(object.value(QLatin1StringView(keys[row])).toString(),
+                          cases[i].details[row]);
         }
     }
     std::string expectedLines;
@@ -433,8 +434,8 @@ TEST_F(CliLookupTest, ControlCharactersOfTheServiceReachNoTerminal)
         return QJsonDocument(object).toJson(QJsonDocument::Compact);
     };
     const RoutedLookupServer server({
-        {"123456789",
-         routeTo(JsonAnswer(compact({{"records", QJsonObject{{"a", QJsonObject{{"title", title}}}}}})))},
+        {"123456789", routeTo(JsonAnswer(compact(
+                          {{"records", QJsonObject{{"a", QJsonObject{{"title", title}}}}}})))},
         {"500000000", routeTo(JsonAnswer(compact({{"result", "error"}, {"message", message}})))},
     });
 

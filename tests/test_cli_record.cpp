@@ -66,7 +66,8 @@ std::vector<std::string> columnsOf(const std::string& line)
 std::vector<std::string> fieldColumnsOf(const std::string& line)
 {
     const std::vector<std::string> columns = columnsOf(line);
-    return columns.size() < 8 ? columns : std::vector<std::string>(columns.begin() + 8, columns.end());
+    return columns.size() < 8 ? columns
+                              : std::vector<std::string>(columns.begin() + 8, columns.end());
 }
 
 std::vector<std::string> linesOf(const std::string& text)
@@ -97,8 +98,9 @@ protected:
 
 TEST_F(CliRecordTest, FieldsAreColumnsAfterTheSixDetailsInTheOrderGiven)
 {
-    const RoutedLookupServer server({{QByteArray::fromStdString(Number), routeTo(fullRecordAnswer())},
-                                     {"500000000", Route{AnswerOf("HTTP/1.1 503 Busy\r\n", "").bytes}}});
+    const RoutedLookupServer server(
+        {{QByteArray::fromStdString(Number), routeTo(fullRecordAnswer())},
+         {"500000000", Route{AnswerOf("HTTP/1.1 503 Busy\r\n", "").bytes}}});
     const struct {
         std::string path;
         std::string column; // as the TSV line writes it
@@ -139,7 +141,8 @@ TEST_F(CliRecordTest, FieldsAreColumnsAfterTheSixDetailsInTheOrderGiven)
 TEST_F(CliRecordTest, TheRecordIsTheMemberNamedByTheNumberElseTheOnlyOne)
 {
     const RoutedLookupServer server({
-        {"500000000", routeTo(R"({"records":{"123456789":{"pc4":"1000"},"500000000":{"pc4":"2000"}}})")},
+        {"500000000",
+         routeTo(R"({"records":{"123456789":{"pc4":"1000"},"500000000":{"pc4":"2000"}}})")},
         {"123456789", routeTo(R"({"records":{"abc":{"pc4":"3000"}}})")},
         {Number.c_str(), routeTo(R"({"records":{"a":{"pc4":"1000"},"b":{"pc4":"2000"}}})")},
     });
@@ -156,7 +159,8 @@ TEST_F(CliRecordTest, TheRecordIsTheMemberNamedByTheNumberElseTheOnlyOne)
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
-        const QJsonObject line = QJsonDocument::fromJson(QByteArray::fromStdString(lines[i])).object();
+        const QJsonObject line =
+            QJsonDocument::fromJson(QByteArray::fromStdString(lines[i])).object();
         EXPECT_EQ(line.value("record"), expected[i][0]);
         EXPECT_EQ(line.value("fields"), (QJsonObject{{"pc4", expected[i][1]}}));
     }
@@ -166,12 +170,14 @@ TEST_F(CliRecordTest, JsonCarriesTheRecordAsSentAndEachFieldsValue)
 {
     const QByteArray answer = fullRecordAnswer();
     const RoutedLookupServer server({{QByteArray::fromStdString(Number), routeTo(answer)}});
-    const CliOutcome outcome = lookup(server, {"--json", "--field", "cae", "--field", "contacts.website",
-                                               "--field", "geo.county", "--field", "no.such", Number});
+    const CliOutcome outcome =
+        lookup(server, {"--json", "--field", "cae", "--field", "contacts.website", "--field",
+                        "geo.county", "--field", "no.such", Number});
 
     EXPECT_EQ(outcome.status, AllFound);
     QJsonParseError error;
-    const QJsonObject line = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.out), &error).object();
+    const QJsonObject line =
+        QJsonDocument::fromJson(QByteArray::fromStdString(outcome.out), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << outcome.out;
     const QJsonObject record = recordOf(answer, QString::fromStdString(Number));
     ASSERT_FALSE(record.isEmpty());
@@ -182,14 +188,16 @@ TEST_F(CliRecordTest, JsonCarriesTheRecordAsSentAndEachFieldsValue)
                                                  {"no.such", QJsonValue::Null}}));
     // Without --field the record is there all the same.
     const CliOutcome plain = lookup(server, {"--json", Number});
-    const QJsonObject plainLine = QJsonDocument::fromJson(QByteArray::fromStdString(plain.out)).object();
+    const QJsonObject plainLine =
+        QJsonDocument::fromJson(QByteArray::fromStdString(plain.out)).object();
     EXPECT_EQ(plainLine.value("record"), record);
     EXPECT_FALSE(plainLine.contains("fields"));
 }
 
 TEST_F(CliRecordTest, AKeptAnswerGivesItsFieldsToo)
 {
-    const RoutedLookupServer server({{QByteArray::fromStdString(Number), routeTo(fullRecordAnswer())}});
+    const RoutedLookupServer server(
+        {{QByteArray::fromStdString(Number), routeTo(fullRecordAnswer())}});
     const std::vector<std::string> arguments = {"--field", "pc4", "--field", "geo.county", Number};
     const CliOutcome fresh = lookup(server, arguments);
     std::vector<std::string> kept = arguments;
@@ -204,10 +212,12 @@ TEST_F(CliRecordTest, AKeptAnswerGivesItsFieldsToo)
 
 TEST_F(CliRecordTest, CsvGetsACellPerField)
 {
-    const RoutedLookupServer server({{QByteArray::fromStdString(Number), routeTo(fullRecordAnswer())}});
+    const RoutedLookupServer server(
+        {{QByteArray::fromStdString(Number), routeTo(fullRecordAnswer())}});
     const std::string input = "Nome;NIF\r\nForno;" + Number + "\r\nOutro;1\r\n";
     const CliOutcome outcome = lookup(
-        server, {"--csv", "--field", "pc4", "--field", "title", "--field", "notes", "--field", "cae"},
+        server,
+        {"--csv", "--field", "pc4", "--field", "title", "--field", "notes", "--field", "cae"},
         input);
 
     EXPECT_EQ(outcome.status, SomeInvalid);
@@ -216,12 +226,12 @@ TEST_F(CliRecordTest, CsvGetsACellPerField)
     const std::vector<std::string> header(rows[0].end() - 4, rows[0].end());
     EXPECT_EQ(header, (std::vector<std::string>{"nif_pc4", "nif_title", "nif_notes", "nif_cae"}));
     EXPECT_EQ(rows[1][2], "ok");
-    EXPECT_EQ(std::vector<std::string>(rows[1].end() - 4, rows[1].end()),
-              (std::vector<std::string>{"4465", "Padaria \"O Forno\", Lda",
-                                        "linha\ncom \"aspas\" e \\ barra\tfim",
-                                        R"(["10711","47240"])"}));
-    EXPECT_EQ(rows[2], (std::vector<std::string>{"Outro", "1", "invalid", "", "", "", "", "", "", "",
-                                                 "", "", "", ""}));
+    EXPECT_EQ(
+        std::vector<std::string>(rows[1].end() - 4, rows[1].end()),
+        (std::vector<std::string>{"4465", "Padaria \"O Forno\", Lda",
+                                  "linha\ncom \"aspas\" e \\ barra\tfim", R"(["10711","47240"])"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"Outro", "1", "invalid", "", "", "", "", "", "",
+                                                 "", "", "", "", ""}));
 }
 
 TEST_F(CliRecordTest, BadPathsAreUsageErrors)
@@ -240,7 +250,8 @@ TEST_F(CliRecordTest, BadPathsAreUsageErrors)
 
 TEST_F(CliRecordTest, CompactLooksUpTheNumberAndPrintsTheLineAsWritten)
 {
-    const RoutedLookupServer server({{QByteArray::fromStdString(Number), routeTo(fullRecordAnswer())}});
+    const RoutedLookupServer server(
+        {{QByteArray::fromStdString(Number), routeTo(fullRecordAnswer())}});
     const QTemporaryDir folder;
     const QString list = folder.filePath(QStringLiteral("list.txt"));
     {
@@ -279,7 +290,8 @@ TEST_F(CliRecordTest, CompactLooksUpTheNumberAndPrintsTheLineAsWritten)
     }
     EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Number)), 1);
 
-    const CliOutcome missing = lookup(server, {"--file", folder.filePath("none.txt").toStdString()});
+    const CliOutcome missing =
+        lookup(server, {"--file", folder.filePath("none.txt").toStdString()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
     EXPECT_EQ(lookup(server, {"--file", list.toStdString(), Number}).status, 2);
@@ -287,7 +299,8 @@ TEST_F(CliRecordTest, CompactLooksUpTheNumberAndPrintsTheLineAsWritten)
 
 TEST_F(CliRecordTest, CompactAndFileWorkOnTables)
 {
-    const RoutedLookupServer server({{QByteArray::fromStdString(Number), routeTo(fullRecordAnswer())}});
+    const RoutedLookupServer server(
+        {{QByteArray::fromStdString(Number), routeTo(fullRecordAnswer())}});
     const QTemporaryDir folder;
     const QString table = folder.filePath(QStringLiteral("suppliers.csv"));
     {

@@ -1,19 +1,19 @@
 // The answer store, the quota and the service's refusals of `nifcheck-cli lookup`, and
 // `nifcheck-cli store`: the real program against scripted lookup services on 127.0.0.1,
 // each test with a store folder of its own.
+#include "lookup/address/LookupAddress.h"
+#include "lookup/metered/LedgerKeyHash.h"
+#include "module/store/SqliteAnswerStore.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/ExampleLookup.h"
-#include "lookup/metered/LedgerKeyHash.h"
-#include "lookup/address/LookupAddress.h"
 #include "tests/support/RequestSpacing.h"
 #include "tests/support/RoutedLookupServer.h"
 #include "tests/support/ScratchConfigHome.h"
-#include "module/store/SqliteAnswerStore.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -120,10 +120,7 @@ QByteArray fileBytes(const QString& path)
 
 class CliStoreTest : public testing::Test {
 protected:
-    CliStoreTest()
-    {
-        setenv("NIFCHECK_ACCESS_KEY", Key.c_str(), 1);
-    }
+    CliStoreTest() { setenv("NIFCHECK_ACCESS_KEY", Key.c_str(), 1); }
 
     // nifcheck-cli with these arguments, the key in its environment and `server` as its host.
     CliOutcome run(const RoutedLookupServer& server, std::vector<std::string> arguments,
@@ -168,7 +165,8 @@ TEST_F(CliStoreTest, SecondRunAsksNothingAndPrintsTheSameLines)
     const CliOutcome json = lookup(server, {"--json", Numbers[0]});
     const QJsonObject line = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
     EXPECT_EQ(line.value("source"), "store");
-    EXPECT_TRUE(std::regex_match(line.value("fetched").toString().toStdString(), std::regex(TimeText)))
+    EXPECT_TRUE(
+        std::regex_match(line.value("fetched").toString().toStdString(), std::regex(TimeText)))
         << json.out;
 }
 
@@ -180,7 +178,7 @@ TEST_F(CliStoreTest, MaxAgeRefreshAndOfflineDecideWhatIsAsked)
 
     const struct {
         std::vector<std::string> options;
-        int requests;                    // made by this run
+        int requests;                   // made by this run
         const char* maxAgeSetting = {}; // written with config before the run
     } cases[] = {
         {{"--max-age", "1min"}, 0},
@@ -209,7 +207,8 @@ TEST_F(CliStoreTest, MaxAgeRefreshAndOfflineDecideWhatIsAsked)
 
     const CliOutcome offline = lookup(server, {"--offline", Numbers[0], Numbers[1]});
     EXPECT_EQ(offline.status, SomeFailed);
-    EXPECT_EQ(offline.out, titleLine(Numbers[0]) + Numbers[1] + "\tfailed\tnot in the local store\n");
+    EXPECT_EQ(offline.out,
+              titleLine(Numbers[0]) + Numbers[1] + "\tfailed\tnot in the local store\n");
     EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[1])), 0);
 }
 
@@ -227,8 +226,10 @@ TEST_F(CliStoreTest, QuotaHoldsForTwoRunsAtOnce)
     };
     auto first = runOf({Numbers[0], Numbers[1], Numbers[2]});
     auto second = runOf({Numbers[3], Numbers[4], Numbers[5]});
-    EXPECT_EQ(first.get().out, titleLine(Numbers[0]) + titleLine(Numbers[1]) + titleLine(Numbers[2]));
-    EXPECT_EQ(second.get().out, titleLine(Numbers[3]) + titleLine(Numbers[4]) + titleLine(Numbers[5]));
+    EXPECT_EQ(first.get().out,
+              titleLine(Numbers[0]) + titleLine(Numbers[1]) + titleLine(Numbers[2]));
+    EXPECT_EQ(second.get().out,
+              titleLine(Numbers[3]) + titleLine(Numbers[4]) + titleLine(Numbers[5]));
 
     // No 3 seconds hold more than 2 requests; the margin allows for the way to the server.
     const auto times = server.requestTimes();
@@ -244,7 +245,8 @@ TEST_F(CliStoreTest, QuotaHoldsForTwoRunsAtOnce)
     settings.close();
     const CliOutcome far = lookup(server, {"--max-wait", "10s", Numbers[6], Numbers[7]});
     EXPECT_EQ(far.status, SomeFailed);
-    const std::string reached = "\tfailed\tquota reached; next request allowed at " + TimeText + "\n";
+    const std::string reached =
+        "\tfailed\tquota reached; next request allowed at " + TimeText + "\n";
     EXPECT_TRUE(std::regex_match(far.out, std::regex(Numbers[6] + reached + Numbers[7] + reached)))
         << far.out;
     EXPECT_EQ(server.requestTimes().size(), 6);
@@ -444,16 +446,15 @@ TEST_F(CliStoreTest, RefusalsAreShownAndWaitedOut)
     EXPECT_GE(datedTimes[1] - datedTimes[0], 500ms);
 
     // Three refusals in a row stop the asking; what the store holds is still printed.
-    const CliOutcome refused = lookup(server, {Numbers[1], Numbers[2], Numbers[0], Numbers[3],
-                                               Numbers[4], Numbers[5]});
+    const CliOutcome refused =
+        lookup(server, {Numbers[1], Numbers[2], Numbers[0], Numbers[3], Numbers[4], Numbers[5]});
     EXPECT_EQ(refused.status, SomeFailed);
     const std::string tooMany = "HTTP/1.1 429 Too Many Requests";
     const std::string notAsked =
         "\tfailed\tnot asked: the service refused 3 requests in a row (" + tooMany + ")\n";
     EXPECT_EQ(refused.out, Numbers[1] + "\tfailed\tLimite excedido\n" + Numbers[2] + "\tfailed\t" +
-                               tooMany + "\n" + titleLine(Numbers[0]) + Numbers[3] +
-                               "\tfailed\t" + tooMany + "\n" + Numbers[4] + notAsked +
-                               Numbers[5] + notAsked);
+                               tooMany + "\n" + titleLine(Numbers[0]) + Numbers[3] + "\tfailed\t" +
+                               tooMany + "\n" + Numbers[4] + notAsked + Numbers[5] + notAsked);
     EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[4])), 0);
     EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[5])), 0);
 
@@ -465,8 +466,8 @@ TEST_F(CliStoreTest, RefusalsAreShownAndWaitedOut)
     EXPECT_EQ(stopped.status, SomeFailed);
     EXPECT_TRUE(std::regex_match(
         stopped.out, std::regex(Numbers[6] + "\t" + "failed\t" + tooMany + "\n" + Numbers[7] +
-                                "\tfailed\tnot asked: the service asks to wait until " +
-                                TimeText + " \\(" + tooMany + "\\)\n")))
+                                "\tfailed\tnot asked: the service asks to wait until " + TimeText +
+                                " \\(" + tooMany + "\\)\n")))
         << stopped.out;
     EXPECT_EQ(busy.requestsFor(QByteArray::fromStdString(Numbers[7])), 0);
 }
@@ -508,10 +509,12 @@ TEST_F(CliStoreTest, SummaryAndLongWaitsAreSaidOnStandardError)
         << said[0];
     EXPECT_TRUE(std::regex_match(said[1], std::regex("nifcheck-cli: 5 numbers: 2 ok \\(0 from the "
                                                      "store\\), 1 invalid, 0 failed, 2 not asked; "
-                                                     "run again after " + TimeText + " for the rest\n")))
+                                                     "run again after " +
+                                                     TimeText + " for the rest\n")))
         << said[1];
 
-    const CliOutcome kept = lookup(server, {"--summary", "--offline", Numbers[0], Numbers[1], Numbers[2]});
+    const CliOutcome kept =
+        lookup(server, {"--summary", "--offline", Numbers[0], Numbers[1], Numbers[2]});
     EXPECT_EQ(kept.err, "nifcheck-cli: 3 numbers: 2 ok (2 from the store), 0 invalid, 1 failed, "
                         "0 not asked\n");
     EXPECT_EQ(lookup(server, {"--offline", Numbers[0]}).err, "");
@@ -592,7 +595,7 @@ TEST_F(CliStoreTest, StoreSubcommandShowsForgetsAndClears)
         EXPECT_EQ(outcome.status, Failure);
         EXPECT_EQ(outcome.out, "");
         EXPECT_NE(outcome.err.find(refused.size() == 2 ? "forget needs the numbers"
-                                                        : "'123' is not a valid NIF"),
+                                                       : "'123' is not a valid NIF"),
                   std::string::npos)
             << outcome.err;
     }
@@ -610,8 +613,8 @@ TEST_F(CliStoreTest, KeyIsInNoByteOfTheStore)
     const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
     ASSERT_EQ(lookup(server, {"--quota", "5/min", Numbers[0], Numbers[1]}).status, AllFound);
     int files = 0;
-    for (QDirIterator it(home.statePath(), QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext(); ++files)
+    for (QDirIterator it(home.statePath(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+         ++files)
         EXPECT_EQ(fileBytes(it.next()).indexOf(QByteArray::fromStdString(Key)), -1);
     EXPECT_GE(files, 1);
 }
@@ -622,7 +625,8 @@ TEST_F(CliStoreTest, AnswersOverOneMebibyteAreUsedButNotKept)
     QHash<QByteArray, Route> routes = titleRoutes({Numbers[2]});
     const QByteArray padding(3 << 19, 'p');
     for (const std::string& number : {Numbers[0], Numbers[1]}) {
-        const QByteArray body = titleBody("Title " + number).insert(1, R"("pad":")" + padding + "\",");
+        const QByteArray body =
+            titleBody("Title " + number).insert(1, R"("pad":")" + padding + "\",");
         routes.insert(QByteArray::fromStdString(number), Route{JsonAnswer(body).bytes});
     }
     const RoutedLookupServer server(routes);
@@ -634,7 +638,8 @@ TEST_F(CliStoreTest, AnswersOverOneMebibyteAreUsedButNotKept)
     EXPECT_NE(outcome.err.find("not kept"), std::string::npos) << outcome.err;
 
     const CliOutcome offline = lookup(server, {"--offline", Numbers[0], Numbers[2]});
-    EXPECT_EQ(offline.out, Numbers[0] + "\tfailed\tnot in the local store\n" + titleLine(Numbers[2]));
+    EXPECT_EQ(offline.out,
+              Numbers[0] + "\tfailed\tnot in the local store\n" + titleLine(Numbers[2]));
     qint64 stored = 0;
     for (const char* suffix : {"", "-wal"})
         stored += QFileInfo(home.storeFile() + suffix).size();
@@ -658,7 +663,8 @@ TEST_F(CliStoreTest, LinkInTheStoresPlaceIsRefusedAndNothingIsWritten)
             const CliOutcome outcome = run(server, arguments);
             EXPECT_EQ(outcome.status, Failure);
             EXPECT_EQ(outcome.out, "");
-            EXPECT_NE(outcome.err.find(link.toStdString() + " is a symbolic link"), std::string::npos)
+            EXPECT_NE(outcome.err.find(link.toStdString() + " is a symbolic link"),
+                      std::string::npos)
                 << outcome.err;
         }
         EXPECT_FALSE(QFileInfo::exists(elsewhere));
@@ -722,8 +728,9 @@ TEST_F(CliStoreTest, FarTimesPrintAsTimesAndASemicolonInTheQuotaIsRefused)
     // The next request would be allowed some 82 million years on.
     const std::string farQuota = "1/1000000000month";
     const CliOutcome far = lookup(server, {"--quota", farQuota, Numbers[0], Numbers[1]});
-    EXPECT_EQ(far.out, titleLine(Numbers[0]) + Numbers[1] +
-                           "\tfailed\tquota reached; next request allowed at 9999-12-31T23:59:59Z\n");
+    EXPECT_EQ(far.out,
+              titleLine(Numbers[0]) + Numbers[1] +
+                  "\tfailed\tquota reached; next request allowed at 9999-12-31T23:59:59Z\n");
     ASSERT_EQ(run(server, {"config", "--quota", farQuota}).status, AllFound);
     EXPECT_NE(run(server, {"store", "stats"}).out.find("\tnext allowed 9999-12-31T23:59:59Z\n"),
               std::string::npos);

@@ -1,10 +1,10 @@
 // The six details of an answer as the lookup core reads it, fresh or kept: the table of
 // answers that the window and nifcheck-cli lookup show alike, and records that hold
 // nothing.
-#include "tests/support/DetailAnswers.h"
-#include "tests/support/ExampleLookup.h"
 #include "lookup/api/NoRecord.h"
 #include "module/core/ServiceAnswerReader.h"
+#include "tests/support/DetailAnswers.h"
+#include "tests/support/ExampleLookup.h"
 
 #include <gtest/gtest.h>
 

@@ -170,8 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Y\",\"email\":\"\xED\xA0\x80\",\"phone\":\"\xF4\x90\x80\x80\","
                                 "\"website\":\"\xC0\xAF\"}}")},
                     QStringList{"A\ufffd(B\ufffd", "", QStringLiteral("X") + QChar(0) + "Y",
-                                "\ufffd\ufffd\ufffd", "\ufffd\ufffd\ufffd\ufffd",
-                                "\ufffd\ufffd"}},
+                                "\ufffd\ufffd\ufffd", "\ufffd\ufffd\ufffd\ufffd", "\ufffd\ufffd"}},
         HostileCase{"NulBytesAroundTheJson",
                     {JsonAnswer(QByteArray("\0\0", 2) + ExampleAnswerBody())}},
         HostileCase{"BytesThatAreNoText", {JsonAnswer(QByteArray("\xFF\xFE\x00\xD8\x80", 5))}},

@@ -103,7 +103,8 @@ TEST_F(Keyring, GuardarPutsTheKeyInTheKeyringAndTakesItOutOfTheFile)
     EXPECT_EQ(UserSettingsFolder::modeOf(settingsFile()), 0600);
     EXPECT_EQ(ReadAccessKey(), NewKey);
     EXPECT_EQ(keyOfTheNextLookup(), NewKey.toLatin1());
-    EXPECT_EQ(keyPlaceOnOpening(), u"A chave de acesso fica no porta-chaves do ambiente de trabalho.");
+    EXPECT_EQ(keyPlaceOnOpening(),
+              u"A chave de acesso fica no porta-chaves do ambiente de trabalho.");
 
     qputenv("NIFCHECK_ACCESS_KEY", EnvironmentKey.toLatin1());
     EXPECT_EQ(ReadAccessKey(), EnvironmentKey);
@@ -113,7 +114,8 @@ TEST_F(Keyring, GuardarPutsTheKeyInTheKeyringAndTakesItOutOfTheFile)
 TEST_F(Keyring, ConfigCommandPutsTheKeyInTheKeyring)
 {
     QProcess config;
-    config.start(QStringLiteral(NIFCHECK_CLI), {QStringLiteral("config"), QStringLiteral("--key-stdin")});
+    config.start(QStringLiteral(NIFCHECK_CLI),
+                 {QStringLiteral("config"), QStringLiteral("--key-stdin")});
     ASSERT_TRUE(config.waitForStarted());
     config.write(NewKey.toLatin1() + '\n');
     config.closeWriteChannel();
@@ -155,7 +157,8 @@ TEST_F(LockedKeyring, GuardarPutsTheKeyInThePrivateFileAndSaysWhy)
     EXPECT_EQ(keyOfTheNextLookup(), NewKey.toLatin1());
     // The key is in the file now, and the line says so.
     const QString line = keyPlaceOnOpening();
-    EXPECT_TRUE(line.startsWith(QStringLiteral("A chave de acesso está no ficheiro ") + settingsFile()))
+    EXPECT_TRUE(
+        line.startsWith(QStringLiteral("A chave de acesso está no ficheiro ") + settingsFile()))
         << line.toStdString();
 }
 

@@ -272,8 +272,8 @@ testing::AssertionResult matches(const QString& text, const QString& pattern)
 {
     if (QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch())
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << '"' << text.toStdString() << "\" does not match "
-                                       << pattern.toStdString();
+    return testing::AssertionFailure()
+           << '"' << text.toStdString() << "\" does not match " << pattern.toStdString();
 }
 
 TEST_F(MeteredWindowTest, KeptAnswerIsShownWithoutARequestAndF5AsksAnew)
@@ -317,8 +317,8 @@ TEST_F(MeteredWindowTest, RefusalShowsTheKeptAnswerOrTheServicesMessage)
 {
     if (!canPressF5())
         GTEST_SKIP() << "F5 needs a window that a test can activate (X11)";
-    const Answer refusal = JsonAnswer(
-        R"({"result":"error","message":"Limit per minute <b>reached</b> & more"})");
+    const Answer refusal =
+        JsonAnswer(R"({"result":"error","message":"Limit per minute <b>reached</b> & more"})");
     LoopbackServer server({refusal, ExampleAnswer(), refusal});
     openMetered(server.port());
 
@@ -333,8 +333,9 @@ TEST_F(MeteredWindowTest, RefusalShowsTheKeptAnswerOrTheServicesMessage)
     EXPECT_EQ(details(), ExampleDetails);
     driver->refresh();
     EXPECT_EQ(details(), ExampleDetails);
-    EXPECT_TRUE(matches(status(), QStringLiteral("Dados guardados de ") + When +
-                                  QStringLiteral("; não atualizados: o serviço recusou o pedido")));
+    EXPECT_TRUE(
+        matches(status(), QStringLiteral("Dados guardados de ") + When +
+                              QStringLiteral("; não atualizados: o serviço recusou o pedido")));
     EXPECT_EQ(notices().size(), 1);
 }
 
@@ -349,7 +350,10 @@ TEST_F(MeteredWindowTest, QuotaReachedSendsNothingAndTellsWhen)
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(details(), Labels);
     EXPECT_EQ(notices(), QStringList{FailureNotice});
-    EXPECT_TRUE(matches(lastBody(), QStringLiteral(R"(Limite de pedidos atingido; próximo pedido às \d\d:\d\d( de \d\d/\d\d/\d{4})?\.)")));
+    EXPECT_TRUE(matches(
+        lastBody(),
+        QStringLiteral(
+            R"(Limite de pedidos atingido; próximo pedido às \d\d:\d\d( de \d\d/\d\d/\d{4})?\.)")));
 
     driver->refresh();
     EXPECT_EQ(server.requests().size(), 1);
@@ -388,7 +392,8 @@ TEST_F(MeteredWindowTest, CommandLineSharesTheWindowsLedgerAndStore)
     const CliOutcome kept = runCli(CliRun{.arguments = {"lookup", "--offline", "123456789"}});
     EXPECT_EQ(kept.status, 0) << kept.err;
     EXPECT_TRUE(kept.out.starts_with("123456789\tok\tExemplo Teste, Lda\t")) << kept.out;
-    const CliOutcome paced = runCli(CliRun{.arguments = {"lookup", "--max-wait", "0", "500000000"}});
+    const CliOutcome paced =
+        runCli(CliRun{.arguments = {"lookup", "--max-wait", "0", "500000000"}});
     EXPECT_EQ(paced.status, 3);
     EXPECT_TRUE(paced.out.starts_with("500000000\tfailed\tquota reached")) << paced.out;
     EXPECT_EQ(server.requests().size(), 1);

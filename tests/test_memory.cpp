@@ -28,8 +28,7 @@ constexpr qint64 HeapTolerance = 512 * 1024;
 const QByteArray Records = R"({"result":"success","records":{"123456789":{"title":"Exemplo, Lda",)"
                            R"("address":"Rua Nova 1","city":"Lisboa","contacts":{"email":"",)"
                            R"("phone":"210000000","website":"exemplo.pt"}}}})";
-const QStringList Details = {"Exemplo, Lda", "Rua Nova 1",  "Lisboa", "",
-                             "210000000",    "exemplo.pt"};
+const QStringList Details = {"Exemplo, Lda", "Rua Nova 1", "Lisboa", "", "210000000", "exemplo.pt"};
 
 // One round of six lookups; the server plays these answers in turn, round after round.
 const QList<Answer> RoundAnswers = {

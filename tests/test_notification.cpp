@@ -1,7 +1,7 @@
 #include "app/notification/ETrayIconException.h"
+#include "app/notification/TTrayIcon.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/NotificationRemovalRefusingBackEnd.h"
-#include "app/notification/TTrayIcon.h"
 
 #include <QDBusConnectionInterface>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // The notification icon where a system tray exists. Its own program, because
 // Qt asks once per process whether there is a tray.
+#include "app/notification/TTrayIcon.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/NotificationTrayHost.h"
-#include "app/notification/TTrayIcon.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

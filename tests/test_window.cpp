@@ -1,7 +1,7 @@
 // The window driven as a user drives it: keys, clicks, the clipboard.
-#include "tests/support/ModalBox.h"
 #include "app/StartUp.h"
 #include "app/TForm2.h"
+#include "tests/support/ModalBox.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,10 +1,10 @@
 // The window while a lookup waits for a slow server on 127.0.0.1: it answers the
 // window manager's ping and the accessibility interface, holds input back until the
 // command has returned, and ends with exit code 0 when it is closed meanwhile.
+#include "app/StartUp.h"
 #include "tests/support/ExampleLookup.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/NotificationRecorder.h"
-#include "app/StartUp.h"
 #include "tests/support/WindowDriver.h"
 #include "tests/support/X11Client.h"
 

@@ -7,8 +7,8 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/SettingsDialogDriver.h"
-#include "tests/support/WindowDriver.h"
 #include "tests/support/UserSettingsFolder.h"
+#include "tests/support/WindowDriver.h"
 #include "tests/support/X11Client.h"
 
 #include <QAccessible>
@@ -209,8 +209,7 @@ TEST_F(WindowSettingsTest, SavedSettingsAreInForceFromTheNextLookup)
         auto* input = shown.findChild<QLineEdit*>(QStringLiteral("Edit1"));
         input->selectAll();
         QTest::keyClicks(input, ValidNumber);
-        QTest::mouseClick(shown.findChild<QPushButton*>(QStringLiteral("Button1")),
-                          Qt::LeftButton);
+        QTest::mouseClick(shown.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
     };
     validate();
     ASSERT_EQ(before.requests().size(), 1);

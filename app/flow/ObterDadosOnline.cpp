@@ -3,10 +3,10 @@
 #include "app/flow/AwaitOnWorker.h"
 #include "app/flow/DetailLabels.h"
 #include "app/flow/LookupStatusTexts.h"
-#include "lookup/metered/MeteredLookup.h"
+#include "app/notification/TTrayIcon.h"
 #include "lookup/api/OnlineLookup.h"
 #include "lookup/api/ResponseKeys.h"
-#include "app/notification/TTrayIcon.h"
+#include "lookup/metered/MeteredLookup.h"
 
 #include <utility>
 
@@ -93,8 +93,7 @@ void ObterDadosOnline(OnlineLookup& lookup, MeteredLookup& metered, const QStrin
             return;
         }
         if (attempt->kept) {
-            show(*attempt->kept, notRenewedStatus(attempt->kept->fetched, outcome), fields,
-                 window);
+            show(*attempt->kept, notRenewedStatus(attempt->kept->fetched, outcome), fields, window);
             return;
         }
         failure = std::move(outcome);

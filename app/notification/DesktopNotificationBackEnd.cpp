@@ -92,8 +92,7 @@ bool DesktopNotificationBackEnd::showBalloon(std::chrono::milliseconds timeout)
     QDBusMessage notify = QDBusMessage::createMethodCall(
         NotificationService, NotificationPath, NotificationService, QStringLiteral("Notify"));
     const bool withAction = serverHasActions_ && actionInvoked_;
-    const QStringList actions =
-        withAction ? QStringList{ActionKey, actionLabel_} : QStringList();
+    const QStringList actions = withAction ? QStringList{ActionKey, actionLabel_} : QStringList();
     notify << tip_ << 0u << IconThemeName << balloonText_ << balloonBody_ << actions << hints
            << int(timeout.count());
     // The call is sent at once; its reply, the notice's id, comes later if at all.
@@ -125,9 +124,9 @@ void DesktopNotificationBackEnd::setBalloonAction(const QString& label,
 
 void DesktopNotificationBackEnd::askForActions()
 {
-    const QDBusMessage ask = QDBusMessage::createMethodCall(
-        NotificationService, NotificationPath, NotificationService,
-        QStringLiteral("GetCapabilities"));
+    const QDBusMessage ask =
+        QDBusMessage::createMethodCall(NotificationService, NotificationPath, NotificationService,
+                                       QStringLiteral("GetCapabilities"));
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         const QDBusPendingReply<QStringList> capabilities = *watcher;

@@ -1,11 +1,11 @@
 #include "cli/check/CheckCommand.h"
 
 #include "cli/check/CsvCheckCommand.h"
+#include "cli/check/LineChecker.h"
 #include "cli/csv/CsvCommandOptions.h"
 #include "cli/io/Diagnostics.h"
 #include "cli/io/InputFile.h"
 #include "cli/io/IoError.h"
-#include "cli/check/LineChecker.h"
 #include "cli/io/LineReader.h"
 #include "cli/io/ListOptions.h"
 #include "cli/io/OutputBuffer.h"

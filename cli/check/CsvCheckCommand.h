@@ -4,8 +4,8 @@
 // table is bad (the rows before the fault are printed), the input cannot be read or the
 // output written.
 
-#include "cli/csv/CsvTable.h"
 #include "cli/check/LineChecker.h"
+#include "cli/csv/CsvTable.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "cli/check/CsvChecker.h"
 
 #include "check/CompactNif.h"
+#include "check/ValidarNIF.h"
 #include "cli/csv/CsvTable.h"
 #include "cli/io/OutputBuffer.h"
-#include "check/ValidarNIF.h"
 
 #include <string>
 

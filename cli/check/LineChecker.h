@@ -4,8 +4,8 @@
 
 #include "check/CompactNif.h"
 #include "check/NineBytes.h"
-#include "cli/io/OutputBuffer.h"
 #include "check/ValidarNIF.h"
+#include "cli/io/OutputBuffer.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,13 +1,13 @@
 #include "cli/config/ConfigCommand.h"
 
-#include "lookup/settings/AccessKeyStore.h"
+#include "cli/config/TerminalEchoOff.h"
 #include "cli/io/Diagnostics.h"
-#include "lookup/settings/Durations.h"
 #include "cli/io/IoError.h"
+#include "lookup/address/StoreLocation.h"
+#include "lookup/settings/AccessKeyStore.h"
+#include "lookup/settings/Durations.h"
 #include "lookup/settings/Settings.h"
 #include "lookup/settings/SettingsRules.h"
-#include "lookup/address/StoreLocation.h"
-#include "cli/config/TerminalEchoOff.h"
 
 #include <QCommandLineParser>
 

@@ -1,11 +1,11 @@
 #include "cli/lookup/LookupBatch.h"
 
+#include "check/ValidarNIF.h"
 #include "cli/io/Diagnostics.h"
-#include "lookup/loader/LookupModule.h"
 #include "cli/io/OutputBuffer.h"
 #include "cli/lookup/ProgressLine.h"
+#include "lookup/loader/LookupModule.h"
 #include "lookup/settings/Settings.h"
-#include "check/ValidarNIF.h"
 
 #include <unistd.h>
 
@@ -187,7 +187,7 @@ bool LookupBatch::waitUntil(const QDateTime& until)
         (!announcedWait_.isValid() || until > announcedWait_)) {
         announcedWait_ = until;
         nifcheck::tell(QStringLiteral("waiting until %1 for the next allowed request")
-                   .arg(until.toUTC().toString(Qt::ISODate)));
+                           .arg(until.toUTC().toString(Qt::ISODate)));
     }
     for (;;) {
         const auto left = std::chrono::milliseconds(QDateTime::currentDateTimeUtc().msecsTo(until));

@@ -15,10 +15,10 @@
 // MaxReadingBytes.
 
 #include "cli/io/IoError.h"
+#include "cli/lookup/ReadingBudget.h"
+#include "lookup/api/OnlineLookup.h"
 #include "lookup/metered/LookupOutcome.h"
 #include "lookup/metered/MeteredLookup.h"
-#include "lookup/api/OnlineLookup.h"
-#include "cli/lookup/ReadingBudget.h"
 
 #include <QHash>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "cli/lookup/OutcomeLines.h"
 
-#include "lookup/json/JsonValue.h"
 #include "cli/lookup/PrintableText.h"
 #include "lookup/api/ResponseKeys.h"
 #include "lookup/api/UtcTimeText.h"
+#include "lookup/json/JsonValue.h"
 
 namespace nifcheck {
 

@@ -6,8 +6,8 @@
 // adds their texts as columns, or in JSON their values under "fields". Both in UTF-8,
 // ending in LF, and without control characters (see PrintableText).
 
-#include "lookup/metered/LookupOutcome.h"
 #include "cli/lookup/RecordFields.h"
+#include "lookup/metered/LookupOutcome.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,19 +1,19 @@
 #include "cli/store/StoreCommand.h"
 
-#include "lookup/api/AnswerStore.h"
+#include "check/ValidarNIF.h"
 #include "cli/io/Diagnostics.h"
-#include "lookup/settings/Durations.h"
-#include "lookup/metered/LedgerKeyHash.h"
+#include "cli/store/StoreCopy.h"
 #include "lookup/address/LookupAddress.h"
+#include "lookup/address/StoreLocation.h"
+#include "lookup/api/AnswerStore.h"
+#include "lookup/api/StoreError.h"
+#include "lookup/api/UtcTimeText.h"
 #include "lookup/loader/LookupModule.h"
+#include "lookup/metered/LedgerKeyHash.h"
+#include "lookup/metered/StorePath.h"
+#include "lookup/settings/Durations.h"
 #include "lookup/settings/QuotaSetting.h"
 #include "lookup/settings/Settings.h"
-#include "cli/store/StoreCopy.h"
-#include "lookup/api/StoreError.h"
-#include "lookup/address/StoreLocation.h"
-#include "lookup/metered/StorePath.h"
-#include "lookup/api/UtcTimeText.h"
-#include "check/ValidarNIF.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 // Reads one answer of the lookup service, fresh or stored, into the six details and the
-// forms of the whole records asked for, by the same rules whichever way the answer came. Use one reader from one
-// thread at a time.
+// forms of the whole records asked for, by the same rules whichever way the answer came. Use one
+// reader from one thread at a time.
 
 #include "lookup/api/LookupResult.h"
 #include "lookup/api/ServiceAnswer.h"

@@ -80,7 +80,8 @@ bool JsonValue::holdsData(std::size_t at) const
     const std::size_t end = at + node.extent();
     switch (node.kind()) {
     case Kind::Object:
-        for (std::size_t member = at + 1; member != end; member += 1 + nodes_[member + 1].extent()) {
+        for (std::size_t member = at + 1; member != end;
+             member += 1 + nodes_[member + 1].extent()) {
             if (holdsData(member + 1))
                 return true;
         }

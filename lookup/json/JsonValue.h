@@ -224,7 +224,8 @@ template <typename Visit> std::size_t JsonValue::visitMembers(std::size_t at, Vi
         for (std::size_t member = at + 1; member != end;) {
             const Node& value = nodes_[member + 1];
             const bool hasText = value.kind() == Kind::String || value.kind() == Kind::Number;
-            visit(text(nodes_[member]), MemberValue{value.kind(), hasText ? text(value) : QStringView()});
+            visit(text(nodes_[member]),
+                  MemberValue{value.kind(), hasText ? text(value) : QStringView()});
             member = visitMembers(member + 1, visit);
         }
     } else if (node.kind() == Kind::Array) {

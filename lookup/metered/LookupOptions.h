@@ -11,10 +11,10 @@
 namespace nifcheck {
 
 struct LookupOptions {
-    std::chrono::milliseconds maxAge = std::chrono::days(30); // a stored answer is used below
-    bool refresh = false;                                     // ask for every number anew
-    bool offline = false;                                     // never ask
-    QList<RequestLimit> quota;                                // empty: no pacing
+    std::chrono::milliseconds maxAge = std::chrono::days(30);  // a stored answer is used below
+    bool refresh = false;                                      // ask for every number anew
+    bool offline = false;                                      // never ask
+    QList<RequestLimit> quota;                                 // empty: no pacing
     std::chrono::milliseconds maxWait = std::chrono::hours(1); // longer waits stop the asking
     bool keepRecordsText = false; // an outcome found keeps the records text
     bool keepRecord = false;      // an outcome found keeps the records as JSON

@@ -24,13 +24,13 @@ struct LookupOutcome {
     // When Ok: the detail texts in the order of ResponseKeys (title, address, city, email,
     // phone, website).
     std::array<QString, 6> details;
-    Source source = Source::Service; // when Ok
-    QDateTime fetched;               // when Ok: when the answer arrived, UTC
-    QString recordsText; // when Ok and LookupOptions::keepRecordsText
-    QString recordsJson; // when Ok and LookupOptions::keepRecord: the records as JSON
-    QString error; // when Failed: the failure's message
+    Source source = Source::Service;  // when Ok
+    QDateTime fetched;                // when Ok: when the answer arrived, UTC
+    QString recordsText;              // when Ok and LookupOptions::keepRecordsText
+    QString recordsJson;              // when Ok and LookupOptions::keepRecord: the records as JSON
+    QString error;                    // when Failed: the failure's message
     Failure failure = Failure::Other; // when Failed
-    QDateTime nextAllowed; // when Failed by the quota, or by a service that asks to wait
+    QDateTime nextAllowed;            // when Failed by the quota, or by a service that asks to wait
     QString serviceMessage;           // when Refused
 };
 

@@ -1,13 +1,13 @@
 #include "lookup/metered/MeteredLookup.h"
 
-#include "lookup/api/ERESTException.h"
-#include "lookup/metered/LedgerKeyHash.h"
 #include "lookup/address/LookupAddress.h"
+#include "lookup/api/ERESTException.h"
 #include "lookup/api/NoRecord.h"
-#include "lookup/metered/RetryAfter.h"
 #include "lookup/api/ServiceRefusal.h"
-#include "lookup/settings/Settings.h"
 #include "lookup/api/UtcTimeText.h"
+#include "lookup/metered/LedgerKeyHash.h"
+#include "lookup/metered/RetryAfter.h"
+#include "lookup/settings/Settings.h"
 
 #include <exception>
 #include <utility>
@@ -143,10 +143,10 @@ std::optional<LookupOutcome> MeteredLookup::afterRefusal(AnswerReader& reader,
     const std::lock_guard lock(mutex_);
     if (fetched.msecsTo(*retryAt) > options_.maxWait.count()) {
         if (!stopped_) {
-            stopped_ = refusalFailure(
-                QStringLiteral("not asked: the service asks to wait until %1 (%2)")
-                    .arg(UtcTimeText(*retryAt), message),
-                serviceMessage);
+            stopped_ =
+                refusalFailure(QStringLiteral("not asked: the service asks to wait until %1 (%2)")
+                                   .arg(UtcTimeText(*retryAt), message),
+                               serviceMessage);
             stopped_->nextAllowed = *retryAt;
         }
         return refusalFailure(message, serviceMessage);

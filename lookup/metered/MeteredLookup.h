@@ -15,10 +15,10 @@
 // reached: the desks that share it would not see it.
 
 #include "lookup/api/AnswerStore.h"
-#include "lookup/metered/LookupOptions.h"
-#include "lookup/metered/LookupOutcome.h"
 #include "lookup/api/OnlineLookup.h"
 #include "lookup/api/StoreError.h"
+#include "lookup/metered/LookupOptions.h"
+#include "lookup/metered/LookupOutcome.h"
 
 #include <QDateTime>
 #include <QString>
@@ -105,7 +105,7 @@ private:
     bool largeAnswerWarned_ = false;
     int refusalsInARow_ = 0;
     std::optional<LookupOutcome> stopped_; // once set, no more requests: why
-    QDateTime notBefore_; // a Retry-After that every request waits for
+    QDateTime notBefore_;                  // a Retry-After that every request waits for
 };
 
 } // namespace nifcheck

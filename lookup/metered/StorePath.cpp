@@ -1,8 +1,8 @@
 #include "lookup/metered/StorePath.h"
 
-#include "lookup/settings/QuotaSetting.h"
-#include "lookup/api/StoreError.h"
 #include "lookup/address/StoreLocation.h"
+#include "lookup/api/StoreError.h"
+#include "lookup/settings/QuotaSetting.h"
 
 #include <QDir>
 

@@ -1,12 +1,12 @@
 #include "module/core/ServiceAnswerReader.h"
 
-#include "module/http/BodyText.h"
 #include "lookup/api/ERESTException.h"
 #include "lookup/api/NoRecord.h"
-#include "lookup/json/ReadRootElement.h"
-#include "module/extraction/RecordDetails.h"
 #include "lookup/api/ServiceRefusal.h"
+#include "lookup/json/ReadRootElement.h"
 #include "lookup/json/TJson.h"
+#include "module/extraction/RecordDetails.h"
+#include "module/http/BodyText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,8 +43,7 @@ LookupResult ServiceAnswerReader::read(ServiceAnswer answer, RecordForms forms)
         throw ERESTException(answer.statusLine);
     const QString content = BodyText(answer.body, answer.contentType);
     answer.body.clear(); // only the text is read from here on
-    const std::unique_ptr<JsonValue> records =
-        ReadRootElement(content, QStringLiteral("records"));
+    const std::unique_ptr<JsonValue> records = ReadRootElement(content, QStringLiteral("records"));
     if (!holdsRecord(records.get())) {
         if (const QString message = errorMessageOf(content); !message.isEmpty())
             throw ServiceRefusal(message);

@@ -1,8 +1,8 @@
 #pragma once
 // An OnlineLookup made of the lookup core: what the module hands to the programs.
 
-#include "module/core/NifLookup.h"
 #include "lookup/api/OnlineLookup.h"
+#include "module/core/NifLookup.h"
 
 namespace nifcheck {
 

@@ -1,11 +1,11 @@
 // The lookup module's entry point; every other symbol of the module stays hidden.
+#include "lookup/address/StoreLocation.h"
+#include "lookup/api/LookupService.h"
+#include "module/core/ServiceAnswerReader.h"
 #include "module/entry/CoreLookup.h"
 #include "module/keyring/DesktopKeyring.h"
-#include "lookup/api/LookupService.h"
 #include "module/store/PostgresAnswerStore.h"
-#include "module/core/ServiceAnswerReader.h"
 #include "module/store/SqliteAnswerStore.h"
-#include "lookup/address/StoreLocation.h"
 
 namespace nifcheck {
 

@@ -1,8 +1,8 @@
 #include "module/http/HttpContext.h"
 
+#include "lookup/api/ERESTException.h"
 #include "module/http/AnswerHeaders.h"
 #include "module/http/CurlHandles.h"
-#include "lookup/api/ERESTException.h"
 #include "module/http/HttpAddress.h"
 
 #include <openssl/ssl.h>

@@ -9,8 +9,8 @@
 // cancel() may be called from any thread: it ends the exchange that runs within about
 // a second and makes every later one fail at once.
 
-#include "module/http/HttpAnswer.h"
 #include "lookup/api/HttpSettings.h"
+#include "module/http/HttpAnswer.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,8 +3,8 @@
 // copies its own into, and the one HTTP context (connections and cookie store) that
 // lives as long as the client.
 
-#include "module/http/HttpContext.h"
 #include "lookup/api/HttpSettings.h"
+#include "module/http/HttpContext.h"
 
 #include <QString>
 

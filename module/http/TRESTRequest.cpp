@@ -1,8 +1,8 @@
 #include "module/http/TRESTRequest.h"
 
 #include "lookup/address/AddressParts.h"
-#include "module/http/BodyText.h"
 #include "lookup/api/ERESTException.h"
+#include "module/http/BodyText.h"
 #include "module/http/HttpAddress.h"
 #include "module/http/RequestAddress.h"
 #include "module/http/TRESTClient.h"
@@ -44,7 +44,8 @@ void TRESTRequest::Execute()
 
 QString TRESTRequest::StatusLine(const HttpAnswer& answer)
 {
-    return answer.versionText + QStringLiteral("%1 %2").arg(answer.statusCode).arg(answer.statusText);
+    return answer.versionText +
+           QStringLiteral("%1 %2").arg(answer.statusCode).arg(answer.statusText);
 }
 
 HttpAnswer TRESTRequest::Send()
@@ -61,8 +62,7 @@ HttpAnswer TRESTRequest::Send()
         "Accept-Charset: " + AcceptCharset().toUtf8(),
         "User-Agent: " + TRESTClient::UserAgent().toUtf8(),
     };
-    HttpAnswer answer =
-        client_.context().get(address, headerLines, client_.HandleRedirects());
+    HttpAnswer answer = client_.context().get(address, headerLines, client_.HandleRedirects());
 
     if (answer.statusCode >= 300)
         requireUsableCharset(answer);

@@ -1,7 +1,7 @@
 #include "module/http/TRESTResponse.h"
 
-#include "module/http/BodyText.h"
 #include "lookup/json/ReadRootElement.h"
+#include "module/http/BodyText.h"
 
 namespace nifcheck {
 

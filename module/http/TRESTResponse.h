@@ -3,8 +3,8 @@
 // bytes and body text. Storing resets every field, then fills it from the answer; the
 // text is decoded when it is first asked for (the lookup reads the bytes alone).
 
-#include "module/http/HttpAnswer.h"
 #include "lookup/json/JsonValue.h"
+#include "module/http/HttpAnswer.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "module/store/PostgresAnswerStore.h"
 
+#include "lookup/address/StoreLocation.h"
+#include "lookup/api/StoreError.h"
 #include "module/store/EqualEntries.h"
 #include "module/store/LedgerTimes.h"
-#include "lookup/api/StoreError.h"
-#include "lookup/address/StoreLocation.h"
 
 #include <QHash>
 #include <QtEndian>
@@ -463,8 +463,7 @@ QDateTime PostgresAnswerStore::nextAllowed(const QString& service, const QString
 {
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
-    return timeOf(
-        connection_->nextAllowed(service, keyHash, limits, millisecondsOf(now)));
+    return timeOf(connection_->nextAllowed(service, keyHash, limits, millisecondsOf(now)));
 }
 
 StoreStats PostgresAnswerStore::stats(const QDateTime& now)

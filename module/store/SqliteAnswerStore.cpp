@@ -1,8 +1,8 @@
 #include "module/store/SqliteAnswerStore.h"
 
+#include "lookup/api/StoreError.h"
 #include "module/store/EqualEntries.h"
 #include "module/store/LedgerTimes.h"
-#include "lookup/api/StoreError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -154,8 +154,8 @@ struct SqliteAnswerStore::Database {
     public:
         Statement(Database& database, const char* sql) : database_(database)
         {
-            if (sqlite3_prepare_v3(database.handle, sql, -1, SQLITE_PREPARE_PERSISTENT,
-                                   &statement_, nullptr) != SQLITE_OK)
+            if (sqlite3_prepare_v3(database.handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement_,
+                                   nullptr) != SQLITE_OK)
                 database.fail(StoreError::Kind::Unusable, "cannot read");
         }
         ~Statement() { sqlite3_finalize(statement_); }
@@ -244,8 +244,8 @@ struct SqliteAnswerStore::Database {
 
     Database(const QString& path, const char* location) : path(path)
     {
-        const int result = sqlite3_open_v2(location, &handle,
-                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int result =
+            sqlite3_open_v2(location, &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (result != SQLITE_OK)
             fail(StoreError::Kind::Unusable, "cannot open");
         sqlite3_busy_timeout(handle, BusyTimeoutMs);
@@ -267,10 +267,10 @@ struct SqliteAnswerStore::Database {
         const int found = result == SQLITE_ROW ? sqlite3_column_int(version, 0) : 0;
         sqlite3_finalize(version);
         if (result != SQLITE_ROW) {
-            throw StoreError(StoreError::Kind::Unusable,
-                             QStringLiteral("%1 is not an answer store (%2); %3")
-                                 .arg(path, QString::fromUtf8(sqlite3_errmsg(handle)),
-                                      moveAsideAdvice(path)));
+            throw StoreError(
+                StoreError::Kind::Unusable,
+                QStringLiteral("%1 is not an answer store (%2); %3")
+                    .arg(path, QString::fromUtf8(sqlite3_errmsg(handle)), moveAsideAdvice(path)));
         }
         if (found > SchemaVersion) {
             throw StoreError(StoreError::Kind::Unusable,
@@ -345,7 +345,8 @@ struct SqliteAnswerStore::Database {
                    "AND sent > ?4 ORDER BY sent DESC LIMIT 1 OFFSET ?5");
         writeRequest = std::make_unique<Statement>(
             *this, "INSERT INTO requests (service, key_sha256, sent) VALUES (?, ?, ?)");
-        endRequest = std::make_unique<Statement>(*this, "UPDATE requests SET sent = ? WHERE rowid = ?");
+        endRequest =
+            std::make_unique<Statement>(*this, "UPDATE requests SET sent = ? WHERE rowid = ?");
         // Entries further ahead than a request under way come from a clock that was wrong.
         bringFutureRequestsToNow = std::make_unique<Statement>(
             *this, "UPDATE requests SET sent = ?1 WHERE service = ?2 AND key_sha256 = ?3 "
@@ -417,7 +418,8 @@ std::optional<StoredAnswer> SqliteAnswerStore::answer(const QString& service, co
     return answer;
 }
 
-void SqliteAnswerStore::keep(const QString& service, const QString& number, const StoredAnswer& answer)
+void SqliteAnswerStore::keep(const QString& service, const QString& number,
+                             const StoredAnswer& answer)
 {
     const std::lock_guard lock(mutex_);
     database_->writeAnswer->bind(1, service)
@@ -429,8 +431,8 @@ void SqliteAnswerStore::keep(const QString& service, const QString& number, cons
 }
 
 LedgerReservation SqliteAnswerStore::reserveRequest(const QString& service, const QString& keyHash,
-                                                   const QList<RequestLimit>& limits,
-                                                   const QDateTime& now)
+                                                    const QList<RequestLimit>& limits,
+                                                    const QDateTime& now)
 {
     const std::lock_guard lock(mutex_);
     const qint64 at = millisecondsOf(now);
@@ -460,7 +462,7 @@ void SqliteAnswerStore::requestEnded(qint64 entry, const QDateTime& at)
 }
 
 QDateTime SqliteAnswerStore::nextAllowed(const QString& service, const QString& keyHash,
-                                   const QList<RequestLimit>& limits, const QDateTime& now)
+                                         const QList<RequestLimit>& limits, const QDateTime& now)
 {
     const std::lock_guard lock(mutex_);
     return timeOf(database_->nextAllowed(service, keyHash, limits, millisecondsOf(now)));

@@ -11,8 +11,8 @@
 namespace nifcheck {
 
 inline const QString FailureNotice = QStringLiteral("Impossivel de Obter Dados Online!");
-inline const QStringList ExampleDetails = {"Exemplo Teste, Lda", "Rua Nova 1", "\u00c9vora",
-                                           "",                   "123",        ""};
+inline const QStringList ExampleDetails = {
+    "Exemplo Teste, Lda", "Rua Nova 1", "\u00c9vora", "", "123", ""};
 
 // The body of the example answer; empty when the data file cannot be read.
 QByteArray ExampleAnswerBody();

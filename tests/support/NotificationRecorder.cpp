@@ -44,9 +44,8 @@ QImage imageFromHint(const QVariant& hint)
 } // namespace
 
 NotificationRecorder::NotificationRecorder(bool announceActions)
-    : announceActions_(announceActions),
-      connection_(
-          QDBusConnection::connectToBus(QDBusConnection::SessionBus, uniqueConnectionName()))
+    : announceActions_(announceActions), connection_(QDBusConnection::connectToBus(
+                                             QDBusConnection::SessionBus, uniqueConnectionName()))
 {
     if (!connection_.isConnected())
         throw std::runtime_error("notification recorder: no session bus (" +

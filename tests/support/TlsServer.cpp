@@ -17,7 +17,6 @@ extern char** environ;
 
 namespace nifcheck {
 
-
 namespace {
 
 using namespace std::chrono_literals;

@@ -27,7 +27,10 @@ public:
     QString path() const { return scratch_.path(); }
     // The answer store's folder (XDG_STATE_HOME) for the same time.
     QString statePath() const { return scratch_.filePath(QStringLiteral("state")); }
-    QString settingsFile() const { return scratch_.filePath(QStringLiteral("nifcheck/nifcheck.conf")); }
+    QString settingsFile() const
+    {
+        return scratch_.filePath(QStringLiteral("nifcheck/nifcheck.conf"));
+    }
 
     QVariant setting(const char* name) const
     {
@@ -43,7 +46,7 @@ public:
     {
         struct stat status {};
         return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777
-                                                                          : 0;
+                                                                         : 0;
     }
 
 private:

@@ -3,10 +3,10 @@
 // server with the given settings, a number typed into the input field and
 // "Validar NIF" clicked, the verdict and the six detail fields read back.
 
-#include "lookup/api/HttpSettings.h"
-#include "app/notification/NotificationBackEnd.h"
-#include "lookup/settings/Settings.h"
 #include "app/TForm2.h"
+#include "app/notification/NotificationBackEnd.h"
+#include "lookup/api/HttpSettings.h"
+#include "lookup/settings/Settings.h"
 
 #include <QAccessible>
 #include <QString>

@@ -4,10 +4,10 @@
 
 #include "lookup/api/ERESTException.h"
 #include "lookup/api/HttpSettings.h"
-#include "tests/support/LoopbackServer.h"
 #include "module/http/TRESTClient.h"
 #include "module/http/TRESTRequest.h"
 #include "module/http/TRESTResponse.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
