@@ -11,21 +11,14 @@
 #include "cli/io/OutputBuffer.h"
 #include "cli/lookup/CsvLookup.h"
 #include "cli/lookup/LookupBatch.h"
+#include "cli/lookup/MeteredRun.h"
 #include "cli/lookup/OutcomeLines.h"
 #include "cli/lookup/ProgressLine.h"
 #include "cli/lookup/RecordFields.h"
-#include "lookup/api/AnswerStore.h"
 #include "lookup/api/StoreError.h"
 #include "lookup/api/UtcTimeText.h"
-#include "lookup/loader/LookupModule.h"
-#include "lookup/metered/LookupOptions.h"
 #include "lookup/metered/MeteredLookup.h"
 #include "lookup/metered/StorePath.h"
-#include "lookup/settings/AccessKeyStore.h"
-#include "lookup/settings/Durations.h"
-#include "lookup/settings/QuotaSetting.h"
-#include "lookup/settings/Settings.h"
-#include "lookup/settings/SettingsRules.h"
 
 #include <QCommandLineParser>
 #include <QStringDecoder>
@@ -43,7 +36,6 @@ namespace {
 constexpr int ExitAllFound = 0;
 constexpr int ExitSomeInvalid = 1;
 constexpr int ExitSomeFailed = 3;
-constexpr int MaxJobs = 8;
 
 // A line of standard input longer than this is invalid and stands in the output by its
 // first bytes, up to this many.
@@ -105,29 +97,6 @@ LookupBatch::LineFormatter formatterOf(bool json, RecordFields fields)
     };
 }
 
-std::optional<int> jobsOf(const QCommandLineParser& parser, const QCommandLineOption& option)
-{
-    if (!parser.isSet(option))
-        return 1;
-    bool isNumber = false;
-    const int jobs = parser.value(option).toInt(&isNumber);
-    if (!isNumber || jobs < 1 || jobs > MaxJobs || parser.values(option).size() > 1)
-        return std::nullopt;
-    return jobs;
-}
-
-// The value of a duration option, or of its default; nothing when malformed.
-std::optional<std::chrono::milliseconds> durationOf(const QCommandLineParser& parser,
-                                                    const QCommandLineOption& option,
-                                                    std::chrono::milliseconds defaultValue)
-{
-    if (!parser.isSet(option))
-        return defaultValue;
-    if (parser.values(option).size() > 1)
-        return std::nullopt;
-    return parseDuration(parser.value(option));
-}
-
 // The closing summary: how the numbers went, and when the ones not asked can be.
 QString summaryOf(const LookupBatch::Counts& counts, MeteredLookup& metered)
 {
@@ -146,40 +115,6 @@ QString summaryOf(const LookupBatch::Counts& counts, MeteredLookup& metered)
         text += QStringLiteral("; run again after %1 for the rest").arg(UtcTimeText(askAgainAt));
     }
     return text;
-}
-
-// The answer store, or none when it cannot be made (after a warning, with the reason in
-// `failure`) or its server cannot be reached (the reason in `unreachable`: nothing is asked
-// then, which the other desks would not count). Throws StoreError when the store is there
-// but cannot be used.
-std::unique_ptr<AnswerStore> openStore(const LookupService& service, QString& failure,
-                                       QString& unreachable)
-{
-    try {
-        return service.openAnswerStore(answerStoreLocation());
-    } catch (const StoreError& error) {
-        if (error.kind() == StoreError::Kind::Unusable)
-            throw;
-        if (error.kind() == StoreError::Kind::Unreachable) {
-            unreachable = QStringLiteral("not asked: %1").arg(QString::fromUtf8(error.what()));
-            return nullptr;
-        }
-        failure = QString::fromUtf8(error.what());
-        warn(QStringLiteral("%1; the answers are not kept").arg(failure));
-        return nullptr;
-    }
-}
-
-// The lookup module's service; nothing when it cannot be loaded, with the reason in
-// `failure`.
-const LookupService* loadService(QString& failure)
-{
-    try {
-        return &LoadLookupService();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-        return nullptr;
-    }
 }
 
 } // namespace
@@ -236,35 +171,9 @@ int runLookup(const SubcommandArguments& arguments)
         QStringLiteral("Say at the end, on standard error, how many numbers were found (and of "
                        "them from the store), invalid, failed and not asked, and when to run "
                        "again for the rest; said anyway where standard error is a terminal."));
-    const QCommandLineOption jobsOption(
-        QStringLiteral("jobs"),
-        QStringLiteral("Run up to N lookups side by side, N from 1 to %1 (default 1).")
-            .arg(MaxJobs),
-        QStringLiteral("N"));
-    const QCommandLineOption maxAgeOption(
-        QStringLiteral("max-age"),
-        QStringLiteral("Use a kept answer younger than DURATION without a request, 0 for "
-                       "none (default: the setting MaxAge, else 30d)."),
-        QStringLiteral("DURATION"));
-    const QCommandLineOption refreshOption(
-        QStringLiteral("refresh"),
-        QStringLiteral("Ask the service for every number and replace the kept answers."));
-    const QCommandLineOption offlineOption(
-        QStringLiteral("offline"),
-        QStringLiteral("Send no request: a number without a kept answer fails with "
-                       "'not in the local store'."));
-    const QCommandLineOption quotaOption(
-        QStringLiteral("quota"),
-        QStringLiteral("The access key's quota, in place of the configured one: %1.")
-            .arg(QuotaSyntax),
-        QStringLiteral("LIST"));
-    const QCommandLineOption maxWaitOption(
-        QStringLiteral("max-wait"),
-        QStringLiteral("Wait up to DURATION for the quota or a service that asks to retry "
-                       "later (default 1h); a longer wait stops the asking."),
-        QStringLiteral("DURATION"));
-    parser.addOptions({help, jsonOption, fieldOption, compact, file, summaryOption, jobsOption,
-                       maxAgeOption, refreshOption, offlineOption, quotaOption, maxWaitOption});
+    parser.addOptions({help, jsonOption, fieldOption, compact, file, summaryOption});
+    const MeteredRunOptions runOptions;
+    runOptions.addTo(parser);
     const CsvCommandOptions csvOptions;
     csvOptions.addTo(parser);
     parser.addPositionalArgument(
@@ -276,9 +185,6 @@ int runLookup(const SubcommandArguments& arguments)
         return failToParse(parser, arguments.texts());
     if (parser.isSet(help))
         return printHelp(parser, arguments.name());
-    const std::optional<int> jobs = jobsOf(parser, jobsOption);
-    if (!jobs)
-        return fail(QStringLiteral("--jobs takes one number from 1 to %1").arg(MaxJobs));
     const std::variant<CsvOptions, QString> csv = csvOptions.read(parser);
     if (const QString* error = std::get_if<QString>(&csv))
         return fail(*error);
@@ -297,61 +203,11 @@ int runLookup(const SubcommandArguments& arguments)
                                    "contacts.fax"));
     }
 
-    LookupOptions options;
-    options.refresh = parser.isSet(refreshOption);
-    options.offline = parser.isSet(offlineOption);
-    options.keepRecord = parser.isSet(jsonOption) || fields->anyAsked();
-    if (options.refresh && options.offline)
-        return fail(QStringLiteral("--refresh and --offline exclude each other"));
-    const QString maxAgeText =
-        parser.isSet(maxAgeOption) ? parser.value(maxAgeOption) : readMaxAgeSetting();
-    const std::optional<std::chrono::milliseconds> maxAge =
-        parser.values(maxAgeOption).size() > 1 ? std::nullopt : parseDuration(maxAgeText);
-    if (!maxAge) {
-        return fail(notADuration(parser.isSet(maxAgeOption) ? QStringLiteral("--max-age")
-                                                            : QStringLiteral("the setting MaxAge"),
-                                 maxAgeText));
-    }
-    const std::optional<std::chrono::milliseconds> maxWait =
-        durationOf(parser, maxWaitOption, options.maxWait);
-    if (!maxWait) {
-        return fail(QStringLiteral("--max-wait '%1' is not a duration such as 1h, 10min or 30s")
-                        .arg(parser.value(maxWaitOption)));
-    }
-    options.maxAge = *maxAge;
-    options.maxWait = *maxWait;
-
-    Settings settings = ReadSettings();
-    const QString quotaText =
-        parser.isSet(quotaOption) ? parser.values(quotaOption).join(u',') : readQuotaSetting();
-    if (!quotaText.trimmed().isEmpty()) {
-        const std::optional<QList<RequestLimit>> quota = parseQuota(quotaText);
-        if (!quota) {
-            return fail(notAQuota(parser.isSet(quotaOption) ? QStringLiteral("--quota")
-                                                            : QStringLiteral("the setting Quota"),
-                                  quotaText));
-        }
-        options.quota = *quota;
-    }
-    if (settings.LookupHost.isEmpty()) {
-        return fail(QStringLiteral(
-            "no lookup host is set; set one with 'nifcheck-cli config --host HOST --key-stdin' "
-            "(the key is read from standard input) or the environment variable "
-            "NIFCHECK_LOOKUP_HOST"));
-    }
-
-    // The keyring is asked only now that a lookup needs it. A key that breaks the settings'
-    // rule is not sent: the numbers that the store cannot answer fail with the reason.
-    const QString accessKey = ReadAccessKey();
-    const std::optional<QString> keptKey = KeptAccessKey(accessKey);
-    settings.AccessKey = keptKey.value_or(QString());
-    const QString keyFault =
-        keptKey ? QString()
-        : accessKey.isEmpty()
-            ? QStringLiteral("no access key is set; set one with 'nifcheck-cli config "
-                             "--key-stdin' or the environment variable NIFCHECK_ACCESS_KEY")
-            : QStringLiteral("the access key is not 32 hexadecimal characters; set it again "
-                             "with 'nifcheck-cli config --key-stdin'");
+    const std::variant<MeteredRunSettings, QString> read =
+        runOptions.read(parser, parser.isSet(jsonOption) || fields->anyAsked());
+    if (const QString* error = std::get_if<QString>(&read))
+        return fail(*error);
+    const MeteredRunSettings& run = std::get<MeteredRunSettings>(read);
 
     const bool isCompact = parser.isSet(compact);
     OutputBuffer output(STDOUT_FILENO);
@@ -365,15 +221,10 @@ int runLookup(const SubcommandArguments& arguments)
         std::optional<CsvLookup> table;
         if (isCsv)
             table.emplace(inputFd, inputName, std::get<CsvOptions>(csv), *fields, isCompact);
-        QString unavailable;
-        const LookupService* const service = loadService(unavailable);
-        QString storeFailure;
-        const std::unique_ptr<AnswerStore> store =
-            service ? openStore(*service, storeFailure, unavailable) : nullptr;
+        MeteredRun meteredRun(run);
         ProgressLine progress; // erased before any message below
-        MeteredLookup metered(store.get(), settings, options, !storeFailure.isEmpty(), storeFailure,
-                              unavailable.isEmpty() ? keyFault : unavailable);
-        LookupBatch batch(settings, metered, *jobs,
+        MeteredLookup& metered = meteredRun.metered();
+        LookupBatch batch(run.settings, metered, run.jobs,
                           table ? table->formatter()
                                 : formatterOf(parser.isSet(jsonOption), *fields),
                           output, progress);
