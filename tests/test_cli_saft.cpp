@@ -6,7 +6,15 @@
 #include "cli/saft/PartyComparison.h"
 #include "cli/saft/SaftError.h"
 #include "cli/saft/SaftReader.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/ExampleLookup.h"
+#include "tests/support/PythonCsv.h"
+#include "tests/support/RoutedLookupServer.h"
+#include "tests/support/ScratchConfigHome.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,6 +23,7 @@
 
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <vector>
 
 namespace nifcheck {
@@ -309,6 +318,261 @@ TEST(PartyComparison, ComparesTheFieldsTheRegisterHasAndTheFileKnows)
     const std::vector<FieldDifference> moved = differencesOf(party, {{}, entry.address, {}, {}});
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(moved[0].field, "address");
+}
+
+// nifcheck-cli run as a process from here on.
+
+using namespace std::chrono_literals;
+using Route = RoutedLookupServer::Route;
+
+const std::string Key = "7e57ac1d7e57ac1d7e57ac1d7e57ac1d";
+
+constexpr int AllAgree = 0;
+constexpr int SomeDifferOrInvalid = 1;
+constexpr int Failure = 2;
+constexpr int SomeFailed = 3;
+
+// The service's answer for `nif`: its record with these values.
+Route recordRoute(const QString& nif, const QString& title, const QString& address,
+                  const QString& pc4, const QString& pc3, const QString& city)
+{
+    const QJsonObject record{{"nif", nif.toLongLong()},
+                             {"title", title},
+                             {"address", address},
+                             {"pc4", pc4},
+                             {"pc3", pc3},
+                             {"city", city}};
+    const QJsonObject answer{{"result", "success"}, {"records", QJsonObject{{nif, record}}}};
+    return Route{JsonAnswer(QJsonDocument(answer).toJson(QJsonDocument::Compact)).bytes};
+}
+
+class CliSaftTest : public testing::Test {
+protected:
+    // nifcheck-cli saft with the lookup host `host`, the key in its environment and the
+    // file `file` given by its path (standard input, when `input` is set).
+    CliOutcome saft(const RoutedLookupServer& server, std::vector<std::string> arguments,
+                    const QByteArray& file, bool input = false)
+    {
+        setenv("NIFCHECK_LOOKUP_HOST", server.host().constData(), 1);
+        setenv("NIFCHECK_ACCESS_KEY", Key.c_str(), 1);
+        const std::string path = folder.filePath(QStringLiteral("client.xml")).toStdString();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(file.constData(), file.size());
+        arguments.insert(arguments.begin(), "saft");
+        arguments.push_back(input ? "-" : path);
+        const CliOutcome outcome =
+            runCli(CliRun{.arguments = std::move(arguments),
+                          .input = wholeInput(input ? file.toStdString() : std::string())});
+        for (const std::string* text : {&outcome.out, &outcome.err})
+            EXPECT_EQ(text->find(Key), std::string::npos) << "the access key was printed";
+        return outcome;
+    }
+
+    ScratchConfigHome configHome;
+    QTemporaryDir folder;
+};
+
+// One party per case, each NIF's record in the register below.
+const std::vector<PartyXml> MonthParties = {
+    {.id = "C1",
+     .nif = "509442013",
+     .name = "Padaria Central, Lda",
+     .city = "Leça do Balio",
+     .postalCode = "4465-671",
+     .addressDetail = "",
+     .streetName = "Rua da Liberdade",
+     .buildingNumber = "12"},
+    {.id = "C2", .nif = "123456780", .name = "Número Errado"},
+    {.id = "C3",
+     .nif = "999999990",
+     .name = "Consumidor final",
+     .city = "Desconhecido",
+     .postalCode = "Desconhecido",
+     .addressDetail = "Desconhecido"},
+    {.id = "C4",
+     .nif = "B12345678",
+     .name = "Hierros del Norte SL",
+     .city = "Bilbao",
+     .postalCode = "48001",
+     .country = "ES",
+     .addressDetail = "Calle Mayor 3"},
+    {.id = "C5", .nif = "Desconhecido", .name = "Cliente sem NIF"},
+    {.kind = SaftParty::Kind::Supplier,
+     .id = "F1",
+     .nif = "PT 509 442 013",
+     .name = "Padaria Central SA",
+     .city = "Leça do Balio",
+     .postalCode = "4465-671",
+     .addressDetail = "Rua da Liberdade 12"},
+    {.kind = SaftParty::Kind::Supplier,
+     .id = "F2",
+     .nif = "500000000",
+     .name = "Oficina Silva",
+     .city = "Porto",
+     .postalCode = "4000-002",
+     .addressDetail = "Rua Alta 5"},
+};
+
+RoutedLookupServer monthRegister()
+{
+    return RoutedLookupServer({
+        {"509442013", recordRoute("509442013", "PADARIA CENTRAL LIMITADA", "Rua da Liberdade, 12",
+                                  "4465", "671", "Leça do Balio")},
+        {"500000000", recordRoute("500000000", "Oficina Silva & Filhos, Lda", "Rua Alta 5", "4000",
+                                  "001", "Porto")},
+    });
+}
+
+const std::string MonthCustomerLines =
+    "customer\tC1\t509442013\tagrees\n"
+    "customer\tC2\t123456780\tinvalid\n"
+    "customer\tC3\t999999990\tskipped\tfinal consumer (999999990)\n"
+    "customer\tC4\tB12345678\tskipped\tforeign (Country ES)\n"
+    "customer\tC5\tDesconhecido\tskipped\tthe file does not know the NIF (Desconhecido)\n";
+const std::string MonthSupplierLines =
+    "supplier\tF1\tPT 509 442 013\tdiffers\tname: Padaria Central SA \u2192 PADARIA CENTRAL "
+    "LIMITADA\n"
+    "supplier\tF2\t500000000\tdiffers\tname: Oficina Silva \u2192 Oficina Silva & Filhos, "
+    "Lda\tpostal_code: 4000-002 \u2192 4000-001\n";
+
+TEST_F(CliSaftTest, EveryPartyIsCheckedAgainstTheRegisterInTheFilesOrder)
+{
+    const RoutedLookupServer server = monthRegister();
+    for (const char* encoding : {"UTF-8", "Windows-1252"}) {
+        SCOPED_TRACE(encoding);
+        const QByteArray file = saftFile(MonthParties, QString::fromLatin1(encoding));
+        const CliOutcome outcome = saft(server, {"--summary"}, file);
+        EXPECT_EQ(outcome.status, SomeDifferOrInvalid);
+        EXPECT_EQ(outcome.out, MonthCustomerLines + MonthSupplierLines);
+        EXPECT_EQ(outcome.err, "nifcheck-cli: 5 customers and 2 suppliers: 1 agree, 2 differ, "
+                               "1 invalid, 3 skipped, 0 failed, 0 not asked\n");
+    }
+    // One request per NIF, however many parties carry it; the second run used kept answers.
+    EXPECT_EQ(server.requestsFor("509442013"), 1);
+    EXPECT_EQ(server.requestsFor("500000000"), 1);
+    EXPECT_EQ(server.requestTimes().size(), 2u);
+
+    const QByteArray file = saftFile(MonthParties);
+    const CliOutcome suppliers = saft(server, {"--suppliers"}, file);
+    EXPECT_EQ(suppliers.out, MonthSupplierLines);
+    const CliOutcome customers = saft(server, {"--customers"}, file);
+    EXPECT_EQ(customers.out, MonthCustomerLines);
+    EXPECT_EQ(customers.status, SomeDifferOrInvalid);
+    const CliOutcome agreeing = saft(server, {}, saftFile({MonthParties[0], MonthParties[2]}));
+    EXPECT_EQ(agreeing.status, AllAgree);
+}
+
+TEST_F(CliSaftTest, PartiesNotAskedUnderTheQuotaAreAskedByTheNextRun)
+{
+    const RoutedLookupServer server = monthRegister();
+    const QByteArray file = saftFile({MonthParties[0], MonthParties[6]});
+    const CliOutcome first = saft(server, {"--summary", "--quota", "1/h", "--max-wait", "0"}, file);
+    EXPECT_EQ(first.status, SomeFailed);
+    EXPECT_TRUE(first.out.starts_with("customer\tC1\t509442013\tagrees\n"
+                                      "supplier\tF2\t500000000\tfailed\tquota reached"))
+        << first.out;
+    EXPECT_TRUE(std::regex_search(first.err,
+                                  std::regex("1 agree, 0 differ, 0 invalid, 0 skipped, 0 failed, "
+                                             "1 not asked; run again after 20..-..-..T..:..:..Z "
+                                             "for the rest\n$")))
+        << first.err;
+
+    const CliOutcome next = saft(server, {}, file);
+    EXPECT_EQ(next.status, SomeDifferOrInvalid);
+    EXPECT_EQ(next.out, "customer\tC1\t509442013\tagrees\n" +
+                            MonthSupplierLines.substr(MonthSupplierLines.find("supplier\tF2")));
+    EXPECT_EQ(server.requestsFor("509442013"), 1);
+    EXPECT_EQ(server.requestsFor("500000000"), 1);
+}
+
+TEST_F(CliSaftTest, CsvAndJsonShowTheFileBesideTheRegisterHarmlessly)
+{
+    const RoutedLookupServer server({
+        {"509442013", recordRoute("509442013", "=HYPERLINK(\"http://x\")", "Rua Nova 1", "1000",
+                                  "001", "Lisboa")},
+    });
+    const QByteArray file = saftFile({{.id = "+C1", .nif = "509442013", .name = "@Padaria"}});
+
+    const CliOutcome csv = saft(server, {"--csv"}, file);
+    EXPECT_EQ(csv.status, SomeDifferOrInvalid);
+    const CsvRows rows = pythonCsvRows(csv.out, ",");
+    ASSERT_EQ(rows.size(), 2u) << csv.out;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"kind", "id", "nif", "status", "name",
+                                                 "register_name", "address", "register_address",
+                                                 "postal_code", "register_postal_code", "city",
+                                                 "register_city", "differences", "message"}));
+    EXPECT_EQ(rows[1],
+              (std::vector<std::string>{"customer", "'+C1", "509442013", "differs", "'@Padaria",
+                                        "'=HYPERLINK(\"http://x\")", "Rua Nova 1", "Rua Nova 1",
+                                        "1000-001", "1000-001", "Lisboa", "Lisboa", "name", ""}));
+
+    const CliOutcome json = saft(server, {"--json"}, file);
+    const QJsonObject object =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(object["status"].toString(), "differs");
+    EXPECT_EQ(object["source"].toString(), "store");
+    EXPECT_EQ(object["party"]["name"].toString(), "@Padaria");
+    EXPECT_EQ(object["party"]["postalCode"].toString(), "1000-001");
+    EXPECT_EQ(object["record"]["pc4"].toString(), "1000");
+    const QJsonArray differences = object["differences"].toArray();
+    ASSERT_EQ(differences.size(), 1);
+    EXPECT_EQ(differences[0]["field"].toString(), "name");
+    EXPECT_EQ(differences[0]["file"].toString(), "@Padaria");
+    EXPECT_EQ(differences[0]["register"].toString(), "=HYPERLINK(\"http://x\")");
+    EXPECT_EQ(server.requestTimes().size(), 1u);
+}
+
+TEST_F(CliSaftTest, BadFileEndsTheRunAfterThePartiesBeforeIt)
+{
+    const RoutedLookupServer server = monthRegister();
+    const QByteArray whole = saftFile({MonthParties[0], MonthParties[6]});
+    const QByteArray cut = whole.left(whole.indexOf("<SupplierTaxID>"));
+    const CliOutcome truncated = saft(server, {}, cut, true);
+    EXPECT_EQ(truncated.status, Failure);
+    EXPECT_EQ(truncated.out, "customer\tC1\t509442013\tagrees\n");
+    EXPECT_EQ(truncated.err, QStringLiteral("nifcheck-cli: standard input: line %1, column %2: the "
+                                            "file ends inside Supplier, before the end of the "
+                                            "master data\n")
+                                 .arg(cut.count('\n') + 1)
+                                 .arg(cut.size() - cut.lastIndexOf('\n'))
+                                 .toStdString());
+
+    const QByteArray laughing =
+        "<?xml version=\"1.0\"?>\n" + laughs().toUtf8() + "<AuditFile xmlns=\"" +
+        Namespace.toUtf8() + "\"><MasterFiles>" +
+        partyXml({.id = "C1", .nif = "509442013", .name = "&l9;"}).toUtf8() +
+        "</MasterFiles></AuditFile>";
+    const CliOutcome dtd = saft(server, {}, laughing);
+    EXPECT_EQ(dtd.status, Failure);
+    EXPECT_EQ(dtd.out, "");
+    EXPECT_NE(dtd.err.find("line 13, column 3: the file has a document type declaration"),
+              std::string::npos)
+        << dtd.err;
+    EXPECT_EQ(server.requestTimes().size(), 1u); // the first run's
+}
+
+TEST_F(CliSaftTest, UsageErrors)
+{
+    const RoutedLookupServer server = monthRegister();
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--csv", "--json"}, "use only one of --csv and --json"},
+        {{"other.xml"}, "saft takes one SAF-T file, or - for standard input"},
+        {{"--jobs", "9"}, "--jobs takes one number from 1 to 8"},
+    };
+    for (const auto& c : cases) {
+        const CliOutcome outcome = saft(server, c.arguments, saftFile(MonthParties));
+        EXPECT_EQ(outcome.status, Failure);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "nifcheck-cli: " + c.message + '\n');
+    }
+    const CliOutcome missing =
+        runCli({"saft", folder.filePath(QStringLiteral("missing.xml")).toStdString()});
+    EXPECT_EQ(missing.status, Failure);
+    EXPECT_NE(missing.err.find("missing.xml"), std::string::npos) << missing.err;
+    EXPECT_EQ(server.requestTimes().size(), 0u);
 }
 
 } // namespace

@@ -17,7 +17,10 @@ const QString SaftNamespace = QStringLiteral("urn:OECD:StandardAuditFile-Tax:PT_
 
 } // namespace
 
-SaftReader::SaftReader(int fd, QString name) : fd_(fd), name_(std::move(name)), block_(BlockSize) {}
+SaftReader::SaftReader(int fd, QString name, std::function<void()> beforeRead)
+    : fd_(fd), name_(std::move(name)), beforeRead_(std::move(beforeRead)), block_(BlockSize)
+{
+}
 
 std::optional<SaftParty> SaftReader::next()
 {
@@ -93,6 +96,8 @@ bool SaftReader::readMore()
 {
     if (atEnd_)
         return false;
+    if (beforeRead_)
+        beforeRead_();
     ssize_t count = 0;
     do {
         count = ::read(fd_, block_.data(), block_.size());
@@ -209,7 +214,8 @@ bool SaftReader::isSaftElement(QStringView name) const
 
 void SaftReader::fail(const QString& fault) const
 {
-    throw SaftError(name_, xml_.lineNumber(), xml_.columnNumber(), fault);
+    // Columns counted from 1, as editors show them.
+    throw SaftError(name_, xml_.lineNumber(), xml_.columnNumber() + 1, fault);
 }
 
 } // namespace nifcheck

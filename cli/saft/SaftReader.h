@@ -12,6 +12,7 @@
 
 #include <QXmlStreamReader>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +25,9 @@ public:
     static constexpr qsizetype LongestField = 1000;
     static constexpr int DeepestNesting = 32;
 
-    // Reads `fd` (not owned); `name` names it in messages.
-    SaftReader(int fd, QString name);
+    // Reads `fd` (not owned); `name` names it in messages. `beforeRead` runs before each
+    // read(2), which may wait.
+    SaftReader(int fd, QString name, std::function<void()> beforeRead = {});
 
     // The next customer or supplier, in the file's order; nothing once the master data are
     // over. Throws SaftError for a file that is not a well-formed SAF-T (PT) file up to
@@ -54,6 +56,7 @@ private:
 
     const int fd_;
     const QString name_;
+    const std::function<void()> beforeRead_;
     QXmlStreamReader xml_;
     std::vector<char> block_;
     qint64 unparsedBytes_ = 0; // read since the last token
