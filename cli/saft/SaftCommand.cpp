@@ -109,10 +109,10 @@ int runSaft(const SubcommandArguments& arguments)
         "failed or was not asked, 2 on an error, such as a file that is not a SAF-T (PT)\n"
         "file (said with its line and column, after the lines of the parties before)."));
     const QCommandLineOption help = helpOption();
-    const QCommandLineOption customersOption(QStringLiteral("customers"),
-                                             QStringLiteral("Check the customers (Customer)."));
-    const QCommandLineOption suppliersOption(QStringLiteral("suppliers"),
-                                             QStringLiteral("Check the suppliers (Supplier)."));
+    const QCommandLineOption customersOption(
+        QStringLiteral("customers"), QStringLiteral("Check only the customers (Customer)."));
+    const QCommandLineOption suppliersOption(
+        QStringLiteral("suppliers"), QStringLiteral("Check only the suppliers (Supplier)."));
     const QCommandLineOption csvOption(
         QStringLiteral("csv"),
         QStringLiteral("Print a CSV table instead: a header, then one row per party with the "
