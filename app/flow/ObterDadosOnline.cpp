@@ -27,7 +27,6 @@ struct Attempt {
 void show(LookupOutcome& found, const QString& status, LookupFields& fields,
           DetailFieldsView& window)
 {
-    fields.NomeEmpresa = std::move(found.recordsText);
     fields.details = std::move(found.details);
     for (std::size_t row = 0; row < fields.details.size(); ++row)
         window.setDetailText(row, fields.details[row]);
