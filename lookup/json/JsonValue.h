@@ -155,8 +155,10 @@ template <typename Sink> void JsonValue::writeEscaped(QStringView text, Sink&& s
     writeEscapedText(
         text,
         [](char16_t unit) {
-            // Control characters (C0, DEL, C1) are escaped: a terminal reading the text runs none.
-            if (unit >= 0x20 && unit != u'"' && unit != u'\\' && (unit < 0x7F || unit > 0x9F))
+            // Control characters (C0, DEL, C1) are escaped: a terminal reading the text runs none;
+            // so are the separators and bidirectional controls, which cut or reorder lines.
+            if (unit >= 0x20 && unit != u'"' && unit != u'\\' && (unit < 0x7F || unit > 0x9F) &&
+                !isLayoutControl(unit))
                 return QString();
             if (unit == u'"')
                 return QStringLiteral("\\\"");
