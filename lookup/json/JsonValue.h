@@ -53,8 +53,9 @@ public:
     std::unique_ptr<JsonValue> takeMember(QStringView name) &&;
     // The same, as a copy; this value stays whole.
     std::unique_ptr<JsonValue> member(QStringView name) const;
-    // The value of this object's only member; nullptr when this is not an object of one member.
-    std::unique_ptr<JsonValue> soleMember() const;
+    // The value of this object's only member or this array's only element; nullptr for any
+    // other value.
+    std::unique_ptr<JsonValue> soleItem() const;
 
     // A string's characters (decoded) or a number's as written; empty for any other kind.
     QStringView scalarText() const;

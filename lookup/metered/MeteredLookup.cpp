@@ -246,6 +246,7 @@ std::optional<LookupOutcome> MeteredLookup::stored(const QString& number, Answer
         return std::nullopt;
     try {
         ServiceAnswer answer;
+        answer.number = number;
         answer.contentType = kept->contentType;
         answer.body = std::move(kept->body);
         return found(reader.read(std::move(answer), recordForms()), LookupOutcome::Source::Store,

@@ -29,6 +29,7 @@ ServiceAnswer NifLookup::ask(const QString& number)
     setAddressFor(number);
     const HttpAnswer answer = RESTRequest.Send();
     return ServiceAnswer{
+        .number = number,
         .statusCode = answer.statusCode,
         .statusLine = TRESTRequest::StatusLine(answer),
         .contentType = answer.header(u"Content-Type"),
