@@ -1,9 +1,9 @@
 #include "app/SettingsInForce.h"
 
-#include "lookup/metered/StorePath.h"
 #include "lookup/settings/AccessKeyStore.h"
 #include "lookup/settings/QuotaSetting.h"
 #include "lookup/settings/SettingsFiles.h"
+#include "lookup/settings/StorePath.h"
 
 namespace nifcheck {
 

@@ -20,12 +20,12 @@
 #include "lookup/loader/LookupModule.h"
 #include "lookup/metered/LookupOptions.h"
 #include "lookup/metered/MeteredLookup.h"
-#include "lookup/metered/StorePath.h"
 #include "lookup/settings/AccessKeyStore.h"
 #include "lookup/settings/Durations.h"
 #include "lookup/settings/QuotaSetting.h"
 #include "lookup/settings/Settings.h"
 #include "lookup/settings/SettingsRules.h"
+#include "lookup/settings/StorePath.h"
 
 #include <QCommandLineParser>
 #include <QStringDecoder>

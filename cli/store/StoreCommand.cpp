@@ -10,10 +10,10 @@
 #include "lookup/api/UtcTimeText.h"
 #include "lookup/loader/LookupModule.h"
 #include "lookup/metered/LedgerKeyHash.h"
-#include "lookup/metered/StorePath.h"
 #include "lookup/settings/Durations.h"
 #include "lookup/settings/QuotaSetting.h"
 #include "lookup/settings/Settings.h"
+#include "lookup/settings/StorePath.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
