@@ -13,7 +13,6 @@
 #include "lookup/api/StoreError.h"
 #include "lookup/loader/LookupModule.h"
 #include "lookup/metered/MeteredLookup.h"
-#include "lookup/settings/Durations.h"
 #include "lookup/settings/QuotaSetting.h"
 #include "ui_TForm2.h"
 
@@ -44,9 +43,9 @@ bool isValidNumber(const QString& text)
 
 } // namespace
 
-TForm2::TForm2(const SettingsInForce& settings, std::unique_ptr<NotificationBackEnd> notifications,
-               const HttpSettings& http)
-    : ui(std::make_unique<Ui::TForm2>()), settings_(settings), http_(http),
+TForm2::TForm2(std::optional<Settings> fixedSettings,
+               std::unique_ptr<NotificationBackEnd> notifications, const HttpSettings& http)
+    : ui(std::make_unique<Ui::TForm2>()), fixedSettings_(std::move(fixedSettings)), http_(http),
       TrayIcon1(ApplicationTitle(), QApplication::windowIcon(), std::move(notifications))
 {
     ui->setupUi(this);
@@ -123,23 +122,27 @@ void TForm2::openSettings()
     settingsDialog_->open();
 }
 
-OnlineLookup& TForm2::lookupInForce()
+LookupSetup TForm2::setupInForce() const
 {
-    const QString host = settings_.lookupHost();
-    const QDateTime changedAt = settings_.changedAt();
-    if (!lookup || host != lookupHost_ || changedAt != lookupSettingsChangedAt_) {
+    return fixedSettings_ ? LookupSetup::fixed(*fixedSettings_) : LookupSetup::read();
+}
+
+OnlineLookup& TForm2::lookupInForce(LookupSetup& setup)
+{
+    if (!lookup || setup.host() != lookupHost_ || setup.changedAt() != lookupSettingsChangedAt_) {
         lookup.reset();
-        lookupKey_ = settings_.accessKey();
-        lookup = CreateOnlineLookup(host, lookupKey_, http_);
-        lookupHost_ = host;
-        lookupSettingsChangedAt_ = changedAt;
+        lookupKey_ = setup.accessKey();
+        lookup = CreateOnlineLookup(setup.host(), lookupKey_.value.value_or(QString()), http_);
+        lookupHost_ = setup.host();
+        lookupSettingsChangedAt_ = setup.changedAt();
     }
     return *lookup;
 }
 
 void TForm2::Button1Click()
 {
-    address = LookupAddress(settings_.lookupHost(), ui->Edit1->text());
+    LookupSetup setup = setupInForce();
+    address = LookupAddress(setup.host(), ui->Edit1->text());
 
     valida = isValidNumber(ui->Edit1->text()) ? QStringLiteral("-1") : QStringLiteral("0");
     if (valida == u"0") {
@@ -149,21 +152,19 @@ void TForm2::Button1Click()
     if (valida == u"-1") {
         ui->Edit2->setText(QStringLiteral("Valido"));
         const BusyCursor busy;
-        lookUp(lookupInForce(), ui->Edit1->text());
+        lookUp(setup, ui->Edit1->text());
     }
 }
 
-AnswerStore* TForm2::storeInForce()
+AnswerStore* TForm2::storeInForce(const LookupSetup& setup)
 {
-    QString location;
-    try {
-        location = settings_.storeLocation();
-    } catch (const StoreError& error) { // a Store setting that names no usable server
+    if (!setup.storeLocation().value) { // a Store setting that names no usable server
         store_.reset();
         storeLocation_.clear();
-        storeFailure_ = QString::fromUtf8(error.what());
+        storeFailure_ = setup.storeLocation().fault;
         return nullptr;
     }
+    const QString& location = *setup.storeLocation().value;
     if (location != storeLocation_ || !store_) { // one that could not be opened is tried again
         store_.reset();
         storeFailure_.clear();
@@ -184,22 +185,24 @@ AnswerStore* TForm2::storeInForce()
     return store_.get();
 }
 
-void TForm2::lookUp(OnlineLookup& client, const QString& number)
+void TForm2::lookUp(LookupSetup& setup, const QString& number)
 {
+    OnlineLookup& client = lookupInForce(setup);
     LookupOptions options;
-    options.maxAge = parseDuration(settings_.maxAge()).value_or(DefaultMaxAge);
+    // An unusable MaxAge is not worth stopping for: the default stands in.
+    options.maxAge = setup.maxAge().value.value_or(DefaultMaxAge);
     options.refresh = refreshing_;
     options.maxWait = std::chrono::milliseconds(0); // the user is there: says when, never waits
     options.keepRecordsText = true;
-    QString unusable;
-    if (const QString quota = settings_.quota(); !quota.trimmed().isEmpty()) {
-        if (const std::optional<QList<RequestLimit>> limits = parseQuota(quota))
-            options.quota = *limits;
-        else
-            unusable = notAQuota(QStringLiteral("the setting Quota"), quota);
-    }
-    MeteredLookup metered(storeInForce(), Settings{lookupHost_, lookupKey_}, options, true,
-                          storeFailure_, unusable);
+    options.quota = setup.quota().value.value_or(QList<RequestLimit>());
+    AnswerStore* const store = storeInForce(setup);
+    MeteredLookup metered(
+        {.host = setup.host(),
+         .accessKey = lookupKey_.value.value_or(QString()),
+         .store = store,
+         .storeFailure = storeFailure_,
+         .noRequestReason = setup.quota().value ? lookupKey_.fault : setup.quota().fault},
+        options);
     ObterDadosOnline(client, metered, number, TrayIcon1, fields, *this);
 }
 

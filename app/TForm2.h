@@ -14,7 +14,6 @@
 // dialog); the access key is read when a lookup first needs it. Ctrl+, and the failure notice's
 // action "Configurar" open the settings dialog.
 
-#include "app/SettingsInForce.h"
 #include "app/flow/DetailFieldsView.h"
 #include "app/flow/LookupFields.h"
 #include "app/notification/NotificationBackEnd.h"
@@ -22,10 +21,13 @@
 #include "lookup/api/AnswerStore.h"
 #include "lookup/api/HttpSettings.h"
 #include "lookup/api/OnlineLookup.h"
+#include "lookup/settings/LookupSetup.h"
+#include "lookup/settings/Settings.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TForm2;
@@ -38,9 +40,10 @@ class SettingsDialog;
 class TForm2 : public QWidget, private DetailFieldsView {
     Q_OBJECT
 public:
-    // `notifications` replaces the desktop's notification facility and `http` the lookup
-    // client's limits (tests only).
-    explicit TForm2(const SettingsInForce& settings = {},
+    // Lookups take the user's settings, read anew for each, or `fixedSettings` (host and key,
+    // without a quota or an answer store). `notifications` replaces the desktop's notification
+    // facility and `http` the lookup client's limits (tests only).
+    explicit TForm2(std::optional<Settings> fixedSettings = std::nullopt,
                     std::unique_ptr<NotificationBackEnd> notifications = nullptr,
                     const HttpSettings& http = {});
     ~TForm2() override;
@@ -61,26 +64,28 @@ private:
     // The validate command: address, check, verdict and, for a valid number, the lookup.
     void Button1Click();
     void applyFontsAndColours();
+    // The settings in force now.
+    LookupSetup setupInForce() const;
     // The lookup for the settings in force, made anew when they changed.
-    OnlineLookup& lookupInForce();
+    OnlineLookup& lookupInForce(LookupSetup& setup);
     // The answer store at the settings' place, opened once; none when it cannot be (the
     // reason in storeFailure_) or for fixed settings.
-    AnswerStore* storeInForce();
-    void lookUp(OnlineLookup& client, const QString& number);
+    AnswerStore* storeInForce(const LookupSetup& setup);
+    void lookUp(LookupSetup& setup, const QString& number);
 
     void setDetailText(std::size_t row, const QString& text) override;
     void setStatusText(const QString& text) override;
     void paintNow() override;
 
     std::unique_ptr<Ui::TForm2> ui;
-    const SettingsInForce settings_;
+    const std::optional<Settings> fixedSettings_;
     const HttpSettings http_;
     QString address;
     // Made when a lookup starts (that loads the lookup module), anew once the settings
     // changed.
     std::unique_ptr<OnlineLookup> lookup;
     QString lookupHost_;
-    QString lookupKey_; // a secret: never shown or logged
+    SettingInForce<QString> lookupKey_; // the key of `lookup`; a secret: never shown or logged
     std::unique_ptr<AnswerStore> store_;
     QString storeLocation_;
     QString storeFailure_;

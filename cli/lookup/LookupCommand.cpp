@@ -20,12 +20,9 @@
 #include "lookup/loader/LookupModule.h"
 #include "lookup/metered/LookupOptions.h"
 #include "lookup/metered/MeteredLookup.h"
-#include "lookup/metered/StorePath.h"
-#include "lookup/settings/AccessKeyStore.h"
 #include "lookup/settings/Durations.h"
-#include "lookup/settings/QuotaSetting.h"
-#include "lookup/settings/Settings.h"
-#include "lookup/settings/SettingsRules.h"
+#include "lookup/settings/LookupSetup.h"
+#include "lookup/settings/StorePath.h"
 
 #include <QCommandLineParser>
 #include <QStringDecoder>
@@ -148,15 +145,15 @@ QString summaryOf(const LookupBatch::Counts& counts, MeteredLookup& metered)
     return text;
 }
 
-// The answer store, or none when it cannot be made (after a warning, with the reason in
-// `failure`) or its server cannot be reached (the reason in `unreachable`: nothing is asked
-// then, which the other desks would not count). Throws StoreError when the store is there
-// but cannot be used.
-std::unique_ptr<AnswerStore> openStore(const LookupService& service, QString& failure,
-                                       QString& unreachable)
+// The answer store at `location`, or none when it cannot be made (after a warning, with the
+// reason in `failure`) or its server cannot be reached (the reason in `unreachable`: nothing
+// is asked then, which the other desks would not count). Throws StoreError when the store is
+// there but cannot be used.
+std::unique_ptr<AnswerStore> openStore(const LookupService& service, const QString& location,
+                                       QString& failure, QString& unreachable)
 {
     try {
-        return service.openAnswerStore(answerStoreLocation());
+        return service.openAnswerStore(location);
     } catch (const StoreError& error) {
         if (error.kind() == StoreError::Kind::Unusable)
             throw;
@@ -303,37 +300,28 @@ int runLookup(const SubcommandArguments& arguments)
     options.keepRecord = parser.isSet(jsonOption) || fields->anyAsked();
     if (options.refresh && options.offline)
         return fail(QStringLiteral("--refresh and --offline exclude each other"));
-    const QString maxAgeText =
-        parser.isSet(maxAgeOption) ? parser.value(maxAgeOption) : readMaxAgeSetting();
-    const std::optional<std::chrono::milliseconds> maxAge =
-        parser.values(maxAgeOption).size() > 1 ? std::nullopt : parseDuration(maxAgeText);
-    if (!maxAge) {
-        return fail(notADuration(parser.isSet(maxAgeOption) ? QStringLiteral("--max-age")
-                                                            : QStringLiteral("the setting MaxAge"),
-                                 maxAgeText));
-    }
+    if (parser.values(maxAgeOption).size() > 1)
+        return fail(notADuration(QStringLiteral("--max-age"), parser.value(maxAgeOption)));
+    LookupSetup::Overrides overrides;
+    if (parser.isSet(maxAgeOption))
+        overrides.maxAge = {QStringLiteral("--max-age"), parser.value(maxAgeOption)};
+    if (parser.isSet(quotaOption))
+        overrides.quota = {QStringLiteral("--quota"), parser.values(quotaOption).join(u',')};
+    LookupSetup setup = LookupSetup::read(overrides);
+    if (!setup.maxAge().value)
+        return fail(setup.maxAge().fault);
     const std::optional<std::chrono::milliseconds> maxWait =
         durationOf(parser, maxWaitOption, options.maxWait);
     if (!maxWait) {
         return fail(QStringLiteral("--max-wait '%1' is not a duration such as 1h, 10min or 30s")
                         .arg(parser.value(maxWaitOption)));
     }
-    options.maxAge = *maxAge;
+    options.maxAge = *setup.maxAge().value;
     options.maxWait = *maxWait;
-
-    Settings settings = ReadSettings();
-    const QString quotaText =
-        parser.isSet(quotaOption) ? parser.values(quotaOption).join(u',') : readQuotaSetting();
-    if (!quotaText.trimmed().isEmpty()) {
-        const std::optional<QList<RequestLimit>> quota = parseQuota(quotaText);
-        if (!quota) {
-            return fail(notAQuota(parser.isSet(quotaOption) ? QStringLiteral("--quota")
-                                                            : QStringLiteral("the setting Quota"),
-                                  quotaText));
-        }
-        options.quota = *quota;
-    }
-    if (settings.LookupHost.isEmpty()) {
+    if (!setup.quota().value)
+        return fail(setup.quota().fault);
+    options.quota = *setup.quota().value;
+    if (setup.host().isEmpty()) {
         return fail(QStringLiteral(
             "no lookup host is set; set one with 'nifcheck-cli config --host HOST --key-stdin' "
             "(the key is read from standard input) or the environment variable "
@@ -342,16 +330,8 @@ int runLookup(const SubcommandArguments& arguments)
 
     // The keyring is asked only now that a lookup needs it. A key that breaks the settings'
     // rule is not sent: the numbers that the store cannot answer fail with the reason.
-    const QString accessKey = ReadAccessKey();
-    const std::optional<QString> keptKey = KeptAccessKey(accessKey);
-    settings.AccessKey = keptKey.value_or(QString());
-    const QString keyFault =
-        keptKey ? QString()
-        : accessKey.isEmpty()
-            ? QStringLiteral("no access key is set; set one with 'nifcheck-cli config "
-                             "--key-stdin' or the environment variable NIFCHECK_ACCESS_KEY")
-            : QStringLiteral("the access key is not 32 hexadecimal characters; set it again "
-                             "with 'nifcheck-cli config --key-stdin'");
+    const SettingInForce<QString>& accessKey = setup.accessKey();
+    const QString keyToSend = accessKey.value.value_or(QString());
 
     const bool isCompact = parser.isSet(compact);
     OutputBuffer output(STDOUT_FILENO);
@@ -367,13 +347,21 @@ int runLookup(const SubcommandArguments& arguments)
             table.emplace(inputFd, inputName, std::get<CsvOptions>(csv), *fields, isCompact);
         QString unavailable;
         const LookupService* const service = loadService(unavailable);
+        if (service && !setup.storeLocation().value)
+            return fail(setup.storeLocation().fault);
         QString storeFailure;
         const std::unique_ptr<AnswerStore> store =
-            service ? openStore(*service, storeFailure, unavailable) : nullptr;
+            service ? openStore(*service, *setup.storeLocation().value, storeFailure, unavailable)
+                    : nullptr;
         ProgressLine progress; // erased before any message below
-        MeteredLookup metered(store.get(), settings, options, !storeFailure.isEmpty(), storeFailure,
-                              unavailable.isEmpty() ? keyFault : unavailable);
-        LookupBatch batch(settings, metered, *jobs,
+        MeteredLookup metered(
+            {.host = setup.host(),
+             .accessKey = keyToSend,
+             .store = store.get(),
+             .storeFailure = storeFailure,
+             .noRequestReason = unavailable.isEmpty() ? accessKey.fault : unavailable},
+            options);
+        LookupBatch batch(setup.host(), keyToSend, metered, *jobs,
                           table ? table->formatter()
                                 : formatterOf(parser.isSet(jsonOption), *fields),
                           output, progress);

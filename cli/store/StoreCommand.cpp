@@ -10,10 +10,8 @@
 #include "lookup/api/UtcTimeText.h"
 #include "lookup/loader/LookupModule.h"
 #include "lookup/metered/LedgerKeyHash.h"
-#include "lookup/metered/StorePath.h"
-#include "lookup/settings/Durations.h"
-#include "lookup/settings/QuotaSetting.h"
-#include "lookup/settings/Settings.h"
+#include "lookup/settings/LookupSetup.h"
+#include "lookup/settings/StorePath.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -27,7 +25,7 @@ QString timeText(const std::optional<QDateTime>& time)
     return time ? UtcTimeText(*time) : QStringLiteral("-");
 }
 
-QString statsText(AnswerStore& store)
+QString statsText(AnswerStore& store, LookupSetup& setup)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const StoreStats stats = store.stats(now);
@@ -42,12 +40,11 @@ QString statsText(AnswerStore& store)
     text += QStringLiteral("oldest\t%1\n").arg(timeText(stats.oldest));
     text += QStringLiteral("newest\t%1\n").arg(timeText(stats.newest));
 
-    // The next allowed request is that of the configured host, key and quota.
-    const Settings settings = ReadSettings();
-    const std::optional<QList<RequestLimit>> quota = parseQuota(readQuotaSetting());
+    // The next allowed request is that of the host, key and quota in force.
+    const std::optional<QList<RequestLimit>>& quota = setup.quota().value;
+    const bool underQuota = quota && !quota->isEmpty();
     const QString configuredService =
-        settings.LookupHost.isEmpty() ? QString() : ServiceAddress(settings.LookupHost);
-    const QString keyHash = LedgerKeyHash(settings.AccessKey);
+        setup.host().isEmpty() ? QString() : ServiceAddress(setup.host());
     for (const ServiceRequests& service : stats.services) {
         text += QStringLiteral("requests\t%1\tminute %2\thour %3\tday %4\tmonth %5")
                     .arg(service.service)
@@ -55,7 +52,8 @@ QString statsText(AnswerStore& store)
                     .arg(service.lastHour)
                     .arg(service.lastDay)
                     .arg(service.lastMonth);
-        if (quota && service.service == configuredService) {
+        if (underQuota && service.service == configuredService) {
+            const QString keyHash = LedgerKeyHash(setup.accessKey().value.value_or(QString()));
             text += QStringLiteral("\tnext allowed %1")
                         .arg(UtcTimeText(store.nextAllowed(service.service, keyHash, *quota, now)));
         }
@@ -129,11 +127,15 @@ int runStore(const SubcommandArguments& arguments)
     try {
         if (action == u"copy")
             return printText(copyLocalStore(LoadLookupService(), target));
+        LookupSetup setup = LookupSetup::read();
+        const LookupService& service = LoadLookupService();
+        if (!setup.storeLocation().value)
+            return fail(setup.storeLocation().fault);
         const std::unique_ptr<AnswerStore> opened =
-            LoadLookupService().openAnswerStore(answerStoreLocation());
+            service.openAnswerStore(*setup.storeLocation().value);
         AnswerStore& store = *opened;
         if (action == u"stats")
-            return printText(statsText(store));
+            return printText(statsText(store, setup));
         if (action == u"forget") {
             const qint64 removed = store.forget(numbers);
             return printText(removed == 1 ? QStringLiteral("1 answer removed\n")

@@ -30,11 +30,21 @@
 
 namespace nifcheck {
 
-struct Settings;
-
 class MeteredLookup {
 public:
     static constexpr qsizetype LargestKeptAnswer = qsizetype(1) << 20;
+
+    // What the lookup works with besides its options.
+    struct Setup {
+        QString host;      // the lookup host, whose service address the answers are kept under
+        QString accessKey; // the key sent, counted in the ledger by its hash; a secret
+        AnswerStore* store = nullptr; // none: nothing is kept and, under a quota, nothing asked
+        // Why there is no store; the user has been told, and is not warned again.
+        QString storeFailure;
+        // Why no request is sent at all (the lookup module cannot be loaded, a setting
+        // cannot be used): every number that the store cannot answer fails with it.
+        QString noRequestReason;
+    };
 
     // Waits until the time given; false when the run is ending and the wait was cut short.
     using Wait = std::function<bool(const QDateTime& until)>;
@@ -42,12 +52,7 @@ public:
     // too large to keep.
     using Warn = std::function<void(const QString& message)>;
 
-    // `storeWarned`: the user was told already that the store is not written, and
-    // `storeFailure` says why when there is no store. `unavailable`: the lookup module
-    // cannot be loaded, and every number fails with that.
-    MeteredLookup(AnswerStore* store, const Settings& settings, LookupOptions options,
-                  bool storeWarned, const QString& storeFailure = {},
-                  const QString& unavailable = {});
+    MeteredLookup(const Setup& setup, LookupOptions options);
 
     // Throws nothing: every failure is a Failed outcome.
     LookupOutcome lookUp(const QString& number, OnlineLookup& client, const Wait& waitTill,
