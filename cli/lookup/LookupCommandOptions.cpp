@@ -2,7 +2,7 @@
 
 #include "cli/io/Diagnostics.h"
 #include "cli/io/ListOptions.h"
-#include "lookup/settings/Durations.h"
+#include "cli/io/LookupSettingOptions.h"
 #include "lookup/settings/StorePath.h"
 
 #include <QCommandLineParser>
@@ -34,19 +34,13 @@ LookupCommandOptions::LookupCommandOptions()
            QStringLiteral("Run up to N lookups side by side, N from 1 to %1 (default 1).")
                .arg(MaxJobs),
            QStringLiteral("N")),
-      maxAge(QStringLiteral("max-age"),
-             QStringLiteral("Use a kept answer younger than DURATION without a request, 0 for "
-                            "none (default: the setting MaxAge, else 30d)."),
-             QStringLiteral("DURATION")),
+      maxAge(maxAgeOptionFor(SettingUse::ForOneRun)),
       refresh(QStringLiteral("refresh"),
               QStringLiteral("Ask the service for every number and replace the kept answers.")),
       offline(QStringLiteral("offline"),
               QStringLiteral("Send no request: a number without a kept answer fails with "
                              "'not in the local store'.")),
-      quota(QStringLiteral("quota"),
-            QStringLiteral("The access key's quota, in place of the configured one: %1.")
-                .arg(QuotaSyntax),
-            QStringLiteral("LIST")),
+      quota(quotaOptionFor(SettingUse::ForOneRun)),
       maxWait(QStringLiteral("max-wait"),
               QStringLiteral("Wait up to DURATION for the quota or a service that asks to retry "
                              "later (default 1h); a longer wait stops the asking."),
