@@ -1,8 +1,10 @@
 #pragma once
-// cli/lookup/: the lookup subcommand. LookupCommand reads the options and the store and
-// feeds a LookupBatch, which looks numbers up on threads through the metered lookup and
-// prints their lines in input order (OutcomeLines; CsvLookup for tables), with a
-// ProgressLine on the terminal.
+// cli/lookup/: the lookup subcommand, in three stages:
+// - LookupCommandOptions declares its options and help text;
+// - LookupArguments works out what is in force from the options given and the settings;
+// - LookupCommand runs: it opens the input and the store and feeds a LookupBatch, which
+//   looks numbers up on threads through the metered lookup and prints their lines in input
+//   order (OutcomeLines; CsvLookup for tables), with a ProgressLine on the terminal.
 //
 // `nifcheck-cli lookup [options] [NIF ...]`: looks up the numbers given as arguments, else
 // one per line from standard input, with the window's settings, and prints one line per
