@@ -13,7 +13,6 @@
 #include "lookup/api/StoreError.h"
 #include "lookup/loader/LookupModule.h"
 #include "lookup/metered/MeteredLookup.h"
-#include "lookup/settings/Durations.h"
 #include "lookup/settings/QuotaSetting.h"
 #include "ui_TForm2.h"
 
@@ -36,6 +35,9 @@ void setEditFonts(std::initializer_list<QLineEdit*> edits, int height)
     }
 }
 
+// What a screen reader calls the status line while it shows nothing.
+const QString StatusLineName = QStringLiteral("Estado dos dados");
+
 bool isValidNumber(const QString& text)
 {
     const QStringView view(text);
@@ -44,9 +46,9 @@ bool isValidNumber(const QString& text)
 
 } // namespace
 
-TForm2::TForm2(const SettingsInForce& settings, std::unique_ptr<NotificationBackEnd> notifications,
-               const HttpSettings& http)
-    : ui(std::make_unique<Ui::TForm2>()), settings_(settings), http_(http),
+TForm2::TForm2(std::optional<Settings> fixedSettings,
+               std::unique_ptr<NotificationBackEnd> notifications, const HttpSettings& http)
+    : ui(std::make_unique<Ui::TForm2>()), fixedSettings_(std::move(fixedSettings)), http_(http),
       TrayIcon1(ApplicationTitle(), QApplication::windowIcon(), std::move(notifications))
 {
     ui->setupUi(this);
@@ -56,9 +58,9 @@ TForm2::TForm2(const SettingsInForce& settings, std::unique_ptr<NotificationBack
     applyFontsAndColours();
 
     ui->Edit1->setValidator(new NumberFieldValidator(ui->Edit1));
-    connect(ui->Button1, &QPushButton::clicked, this, &TForm2::onButton1Clicked);
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { validate(Answer::KeptOrFresh); });
     auto* refreshShortcut = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(refreshShortcut, &QShortcut::activated, this, &TForm2::onRefresh);
+    connect(refreshShortcut, &QShortcut::activated, this, [this] { validate(Answer::Fresh); });
     auto* settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     connect(settingsShortcut, &QShortcut::activated, this, &TForm2::openSettings);
     TrayIcon1.setBalloonAction(QStringLiteral("Configurar"), [this] { openSettings(); });
@@ -86,24 +88,23 @@ void TForm2::applyFontsAndColours()
     ui->Shape1->setPalette(shapePalette);
 }
 
-void TForm2::onButton1Clicked()
-{
-    runCommand();
-}
-
-void TForm2::onRefresh()
-{
-    const QScopedValueRollback refreshing(refreshing_, true);
-    runCommand();
-}
-
-void TForm2::runCommand()
+void TForm2::validate(Answer answer)
 {
     if (commandRunning)
         return;
     const QScopedValueRollback running(commandRunning, true);
     try {
-        Button1Click();
+        LookupSetup setup = setupInForce();
+        address = LookupAddress(setup.host(), ui->Edit1->text());
+        verdict_ = isValidNumber(ui->Edit1->text());
+        if (!*verdict_) {
+            ui->Edit2->setText(QStringLiteral("Invalido"));
+            ShowDetailLabels(*this); // no earlier number's details next to this verdict
+            return;
+        }
+        ui->Edit2->setText(QStringLiteral("Valido"));
+        const BusyCursor busy;
+        lookUp(setup, ui->Edit1->text(), answer);
     } catch (...) {
         ShowFailureReport(this, std::current_exception());
     }
@@ -123,47 +124,32 @@ void TForm2::openSettings()
     settingsDialog_->open();
 }
 
-OnlineLookup& TForm2::lookupInForce()
+LookupSetup TForm2::setupInForce() const
 {
-    const QString host = settings_.lookupHost();
-    const QDateTime changedAt = settings_.changedAt();
-    if (!lookup || host != lookupHost_ || changedAt != lookupSettingsChangedAt_) {
+    return fixedSettings_ ? LookupSetup::fixed(*fixedSettings_) : LookupSetup::read();
+}
+
+OnlineLookup& TForm2::lookupInForce(LookupSetup& setup)
+{
+    if (!lookup || setup.host() != lookupHost_ || setup.changedAt() != lookupSettingsChangedAt_) {
         lookup.reset();
-        lookupKey_ = settings_.accessKey();
-        lookup = CreateOnlineLookup(host, lookupKey_, http_);
-        lookupHost_ = host;
-        lookupSettingsChangedAt_ = changedAt;
+        lookupKey_ = setup.accessKey();
+        lookup = CreateOnlineLookup(setup.host(), lookupKey_.value.value_or(QString()), http_);
+        lookupHost_ = setup.host();
+        lookupSettingsChangedAt_ = setup.changedAt();
     }
     return *lookup;
 }
 
-void TForm2::Button1Click()
+AnswerStore* TForm2::storeInForce(const LookupSetup& setup)
 {
-    address = LookupAddress(settings_.lookupHost(), ui->Edit1->text());
-
-    valida = isValidNumber(ui->Edit1->text()) ? QStringLiteral("-1") : QStringLiteral("0");
-    if (valida == u"0") {
-        ui->Edit2->setText(QStringLiteral("Invalido"));
-        ShowDetailLabels(*this); // no earlier number's details next to this verdict
-    }
-    if (valida == u"-1") {
-        ui->Edit2->setText(QStringLiteral("Valido"));
-        const BusyCursor busy;
-        lookUp(lookupInForce(), ui->Edit1->text());
-    }
-}
-
-AnswerStore* TForm2::storeInForce()
-{
-    QString location;
-    try {
-        location = settings_.storeLocation();
-    } catch (const StoreError& error) { // a Store setting that names no usable server
+    if (!setup.storeLocation().value) { // a Store setting that names no usable server
         store_.reset();
         storeLocation_.clear();
-        storeFailure_ = QString::fromUtf8(error.what());
+        storeFailure_ = setup.storeLocation().fault;
         return nullptr;
     }
+    const QString& location = *setup.storeLocation().value;
     if (location != storeLocation_ || !store_) { // one that could not be opened is tried again
         store_.reset();
         storeFailure_.clear();
@@ -184,22 +170,32 @@ AnswerStore* TForm2::storeInForce()
     return store_.get();
 }
 
-void TForm2::lookUp(OnlineLookup& client, const QString& number)
+void TForm2::lookUp(LookupSetup& setup, const QString& number, Answer answer)
 {
-    LookupOptions options;
-    options.maxAge = parseDuration(settings_.maxAge()).value_or(DefaultMaxAge);
-    options.refresh = refreshing_;
-    options.maxWait = std::chrono::milliseconds(0); // the user is there: says when, never waits
-    options.keepRecordsText = true;
-    QString unusable;
-    if (const QString quota = settings_.quota(); !quota.trimmed().isEmpty()) {
-        if (const std::optional<QList<RequestLimit>> limits = parseQuota(quota))
-            options.quota = *limits;
-        else
-            unusable = notAQuota(QStringLiteral("the setting Quota"), quota);
+    try {
+        LoadLookupService(); // the lookup, the store and the keyring all come from the module
+    } catch (const std::exception& failure) {
+        ShowModuleFailure(QString::fromUtf8(failure.what()), TrayIcon1, *this);
+        return;
     }
-    MeteredLookup metered(storeInForce(), Settings{lookupHost_, lookupKey_}, options, true,
-                          storeFailure_, unusable);
+    OnlineLookup& client = lookupInForce(setup);
+    LookupOptions options;
+    // An unusable MaxAge is not worth stopping for: the default stands in.
+    options.maxAge = setup.maxAge().value.value_or(DefaultMaxAge);
+    options.refresh = answer == Answer::Fresh;
+    options.maxWait = std::chrono::milliseconds(0); // the user is there: says when, never waits
+    // The records are laid out as text, though the window shows only the details: records
+    // that cannot be laid out fail the lookup.
+    options.keepRecordsText = true;
+    options.quota = setup.quota().value.value_or(QList<RequestLimit>());
+    AnswerStore* const store = storeInForce(setup);
+    MeteredLookup metered(
+        {.host = setup.host(),
+         .accessKey = lookupKey_.value.value_or(QString()),
+         .store = store,
+         .storeFailure = storeFailure_,
+         .noRequestReason = setup.quota().value ? lookupKey_.fault : setup.quota().fault},
+        options);
     ObterDadosOnline(client, metered, number, TrayIcon1, fields, *this);
 }
 
@@ -207,12 +203,14 @@ void TForm2::setDetailText(std::size_t row, const QString& text)
 {
     QLineEdit* const details[] = {ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit9};
     details[row]->setText(text);
-    ui->StatusLine->clear(); // the status belongs to the details shown
+    setStatusText({}); // the status belongs to the details shown
 }
 
 void TForm2::setStatusText(const QString& text)
 {
     ui->StatusLine->setText(text);
+    // A screen reader reads a label's name: the line's text, its role name while empty.
+    ui->StatusLine->setAccessibleName(text.isEmpty() ? StatusLineName : text);
 }
 
 void TForm2::paintNow()

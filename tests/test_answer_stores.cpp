@@ -113,6 +113,27 @@ TEST_P(AnswerStoreTest, ReservationsKeepTheLimitByTheEndsOfTheExchanges)
     EXPECT_TRUE(store().reserveRequest(Service, Key, limits, at(13s)).entry);
 }
 
+// A reservation drops old entries of its own service and key only: a quota of one request
+// every 60 days on one key keeps its entry while other keys and services with short
+// quotas reserve meanwhile.
+TEST_P(AnswerStoreTest, OldEntriesGoByTheQuotaOfTheirOwnServiceAndKey)
+{
+    const QList<RequestLimit> everySixtyDays = {{1, 60 * 24h}};
+    const LedgerReservation first = store().reserveRequest(Service, Key, everySixtyDays, at(0s));
+    ASSERT_TRUE(first.entry);
+    store().requestEnded(*first.entry, at(1s));
+
+    const QList<RequestLimit> oneAMinute = {{1, 1min}};
+    ASSERT_TRUE(
+        store()
+            .reserveRequest(Service, QString(Key).replace('a', 'c'), oneAMinute, at(40 * 24h))
+            .entry);
+    ASSERT_TRUE(store().reserveRequest(Service + ":8080", Key, oneAMinute, at(40 * 24h)).entry);
+
+    EXPECT_EQ(store().nextAllowed(Service, Key, everySixtyDays, at(40 * 24h)), at(60 * 24h + 1s));
+    EXPECT_EQ(store().ledger().size(), 3);
+}
+
 TEST_P(AnswerStoreTest, WrongClocksAndFarTimesAreHeldInBounds)
 {
     // An entry written by a clock a day ahead counts as made now, not for a day.

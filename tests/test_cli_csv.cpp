@@ -337,7 +337,13 @@ TEST_F(CsvLookupTest, AddedCellsStartNoFormula)
         {"@SUM(1)", "'@SUM(1)"},
         {"\t=1", "'\t=1"},
         {"\r=1", "'\r=1"},
+        // Blanks in front, which a spreadsheet that trims spaces drops.
+        {" =1+1", "' =1+1"},
+        {"\xc2\xa0\t +1", "'\xc2\xa0\t +1"},
+        {" a=b", " a=b"},
         {"a=b", "a=b"},
+        // Characters that reorder what a reader sees.
+        {"x\xe2\x80\xaey\xe2\x81\xa6", "x\\u202ey\\u2066"},
         {"\x1b[2J\xc2\x9b"
          "1m",
          "\\x1b[2J\\x9b1m"},

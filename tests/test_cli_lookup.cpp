@@ -454,6 +454,33 @@ TEST_F(CliLookupTest, ControlCharactersOfTheServiceReachNoTerminal)
     EXPECT_EQ(QJsonDocument::fromJson(lines[1])["error"].toString(), message);
 }
 
+TEST_F(CliLookupTest, SeparatorsBidirectionalControlsAndLoneSurrogatesAreEscaped)
+{
+    // U+2028 ends a line for some readers (Python's splitlines), U+202E and U+2066 reorder
+    // the text after them; a lone surrogate can be written in no encoding.
+    const QByteArray answer =
+        R"({"records":{"a":{"title":"a\u2028b\u2029c\u202ed\u2066e\ud800f"}}})";
+    const RoutedLookupServer server({{"123456789", routeTo(JsonAnswer(answer))}});
+    const std::string replacement = "\xef\xbf\xbd";
+
+    // The fiscal name takes the separators as blanks, as every detail does.
+    const CliOutcome tsv = lookup(hostOf(server), {"123456789"});
+    EXPECT_EQ(tsv.out,
+              R"(123456789	ok	a b c\u202ed\u2066e)" + replacement + "f\t\t\t\t\t\n");
+
+    const std::vector<std::string> modes[] = {{"--json", "123456789"},
+                                              {"--json", "--field=title", "123456789"},
+                                              {"--field=title", "123456789"}};
+    for (const std::vector<std::string>& arguments : modes) {
+        SCOPED_TRACE(arguments[arguments.size() - 2]);
+        const CliOutcome out = lookup(hostOf(server), arguments);
+        EXPECT_NE(out.out.find(R"(a\u2028b\u2029c\u202ed\u2066e)" + replacement + "f"),
+                  std::string::npos)
+            << out.out;
+        EXPECT_EQ(out.out.find("\xe2\x80\xa8"), std::string::npos) << "a raw U+2028";
+    }
+}
+
 TEST_F(CliLookupTest, OverlongLineIsInvalidAndShownByItsStart)
 {
     const LoopbackServer server({ExampleAnswer()});

@@ -138,31 +138,41 @@ TEST_F(CliRecordTest, FieldsAreColumnsAfterTheSixDetailsInTheOrderGiven)
     EXPECT_EQ(lines[2], "500000000\tfailed\tHTTP/1.1 503 Busy");
 }
 
+// The record is the one the six details came from: the member named by the number, else the
+// only member or element, else the whole records.
 TEST_F(CliRecordTest, TheRecordIsTheMemberNamedByTheNumberElseTheOnlyOne)
 {
+    const QByteArray twoWithTheNumber = R"({"records":{"123456789":{"title":"Outra","pc4":"1000"},)"
+                                        R"("500000000":{"title":"Certa","pc4":"2000"}}})";
+    const QByteArray twoWithout = R"({"records":{"a":{"pc4":"1000"},"b":{"pc4":"2000"}}})";
     const RoutedLookupServer server({
-        {"500000000",
-         routeTo(R"({"records":{"123456789":{"pc4":"1000"},"500000000":{"pc4":"2000"}}})")},
-        {"123456789", routeTo(R"({"records":{"abc":{"pc4":"3000"}}})")},
-        {Number.c_str(), routeTo(R"({"records":{"a":{"pc4":"1000"},"b":{"pc4":"2000"}}})")},
+        {"500000000", routeTo(twoWithTheNumber)},
+        {"123456789", routeTo(R"({"records":{"abc":{"title":"Sozinha","pc4":"3000"}}})")},
+        {Number.c_str(), routeTo(twoWithout)},
+        {"100000010", routeTo(R"({"records":[{"title":"Em lista","pc4":"4000"}]})")},
     });
-    const CliOutcome outcome =
-        lookup(server, {"--json", "--field", "pc4", "500000000", "123456789", Number});
+    const CliOutcome outcome = lookup(server, {"--json", "--field", "pc4", "--field", "pc4",
+                                               "500000000", "123456789", Number, "100000010"});
 
     EXPECT_EQ(outcome.status, AllFound);
     const std::vector<std::string> lines = linesOf(outcome.out);
-    ASSERT_EQ(lines.size(), 3u) << outcome.out;
-    const QJsonValue expected[][2] = {
-        {QJsonObject{{"pc4", "2000"}}, "2000"},
-        {QJsonObject{{"pc4", "3000"}}, "3000"},
-        {QJsonValue::Null, QJsonValue::Null}, // two records, neither named by the number
+    ASSERT_EQ(lines.size(), 4u) << outcome.out;
+    const QJsonObject wholeWithout =
+        QJsonDocument::fromJson(twoWithout).object().value("records").toObject();
+    const QJsonValue expected[][3] = {
+        {QJsonObject{{"title", "Certa"}, {"pc4", "2000"}}, "2000", "Certa"},
+        {QJsonObject{{"title", "Sozinha"}, {"pc4", "3000"}}, "3000", "Sozinha"},
+        {wholeWithout, QJsonValue::Null, ""},
+        {QJsonObject{{"title", "Em lista"}, {"pc4", "4000"}}, "4000", "Em lista"},
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
         const QJsonObject line =
             QJsonDocument::fromJson(QByteArray::fromStdString(lines[i])).object();
         EXPECT_EQ(line.value("record"), expected[i][0]);
+        // A path given twice is one key.
         EXPECT_EQ(line.value("fields"), (QJsonObject{{"pc4", expected[i][1]}}));
+        EXPECT_EQ(line.value("title"), expected[i][2]);
     }
 }
 

@@ -608,6 +608,47 @@ TEST_F(CliStoreTest, StoreSubcommandShowsForgetsAndClears)
     EXPECT_EQ(cleared.out.find("requests"), std::string::npos) << cleared.out;
 }
 
+TEST_F(CliStoreTest, EachStoreModeTakesItsOwnOptions)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0]}));
+    ASSERT_EQ(lookup(server, {Numbers[0]}).status, AllFound);
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } refusals[] = {
+        {{"store", "stats", "--ledger"}, "--ledger goes with clear"},
+        {{"store", "--to", "postgresql://u@h/db", "clear"}, "--to goes with copy"},
+        {{"store", "forget", "--to", "postgresql://u@h/db", Numbers[0]}, "--to goes with copy"},
+        {{"store", "copy"}, "copy needs --to URI"},
+        {{"store", "copy", "--to", "x"},
+         "--to takes a PostgreSQL address such as postgresql://user@host/dbname"},
+        {{"store", "clear", Numbers[0]}, "only forget takes numbers"},
+        {{"store", "stats", "--bogus"}, "unknown option 'bogus'"},
+        {{"store", "bogus"}, "give stats, forget NIF..., clear or copy --to URI"},
+    };
+    for (const auto& [arguments, message] : refusals) {
+        const CliOutcome outcome = run(server, arguments);
+        EXPECT_EQ(outcome.status, Failure) << message;
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "nifcheck-cli: " + message + "\n");
+    }
+    EXPECT_NE(run(server, {"store", "stats"}).out.find("answers\t1\n"), std::string::npos);
+
+    const CliOutcome help = run(server, {"store", "clear", "--help"});
+    EXPECT_EQ(help.out.rfind("Usage: nifcheck-cli store clear [options]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--ledger"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("--to"), std::string::npos) << help.out;
+    const CliOutcome overview = run(server, {"store", "--help"});
+    for (const char* option : {"--ledger", "--to <URI>"})
+        EXPECT_NE(overview.out.find(option), std::string::npos) << overview.out;
+
+    // A mode's option may stand before the mode's name.
+    EXPECT_EQ(run(server, {"store", "--ledger", "clear"}).out,
+              "Every answer and the request ledger removed\n");
+    EXPECT_NE(run(server, {"store", "stats"}).out.find("answers\t0\n"), std::string::npos);
+}
+
 TEST_F(CliStoreTest, KeyIsInNoByteOfTheStore)
 {
     const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));

@@ -151,8 +151,9 @@ TEST(JsonReaderTest, StandardJsonReadsBackAsTheSameValue)
     EXPECT_EQ(JsonReader::read(written)->toJson(), written);
 }
 
-// Members are found by name, the first of a repeated name; an object of one member gives it.
-TEST(JsonReaderTest, MembersByNameAndTheSoleMember)
+// Members are found by name, the first of a repeated name; an object of one member gives it,
+// and an array of one element.
+TEST(JsonReaderTest, MembersByNameAndTheSoleItem)
 {
     const std::unique_ptr<JsonValue> value =
         JsonReader::read(text(uR"({"a":{"b":"x"},"c":7,"a":1})"));
@@ -160,12 +161,16 @@ TEST(JsonReaderTest, MembersByNameAndTheSoleMember)
     const std::unique_ptr<JsonValue> a = value->member(u"a");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->toJson(), text(uR"({"b":"x"})"));
-    EXPECT_EQ(a->soleMember()->scalarText(), u"x");
+    EXPECT_EQ(a->soleItem()->scalarText(), u"x");
     EXPECT_EQ(value->member(u"c")->scalarText(), u"7");
     EXPECT_EQ(value->member(u"d"), nullptr);
-    EXPECT_EQ(value->soleMember(), nullptr);
+    EXPECT_EQ(value->soleItem(), nullptr);
     EXPECT_EQ(value->member(u"c")->member(u"x"), nullptr);
-    EXPECT_EQ(JsonReader::read(text(u"{}"))->soleMember(), nullptr);
+    EXPECT_EQ(JsonReader::read(text(u"{}"))->soleItem(), nullptr);
+    EXPECT_EQ(JsonReader::read(text(uR"([{"b":"x"}])"))->soleItem()->toJson(),
+              text(uR"({"b":"x"})"));
+    EXPECT_EQ(JsonReader::read(text(u"[1,2]"))->soleItem(), nullptr);
+    EXPECT_EQ(JsonReader::read(text(u"[]"))->soleItem(), nullptr);
     EXPECT_EQ(value->toJson(), text(uR"({"a":{"b":"x"},"c":7,"a":1})")); // left whole
 }
 

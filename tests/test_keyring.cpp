@@ -2,8 +2,9 @@
 // own session bus, unlocked (Keyring) or with its collection locked and no prompter to
 // unlock it (LockedKeyring). Each runs in a process of its own (see CMakeLists.txt). The
 // key is saved by the settings dialog and by nifcheck-cli config, read back through the
-// Secret Service, and carried by the next lookup. Where no keyring runs at all,
-// test_window_settings and test_cli_config show the key going to the private file.
+// Secret Service, carried by the next lookup and counted in the ledger under it. Where no
+// keyring runs at all, test_window_settings and test_cli_config show the key going to the
+// private file.
 #include "lookup/settings/AccessKeyStore.h"
 #include "tests/support/ExampleLookup.h"
 #include "tests/support/LoopbackServer.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -66,6 +68,22 @@ protected:
         const QByteArray request = server.requests().back();
         const qsizetype key = request.indexOf("&key=") + 5;
         return request.mid(key, request.indexOf(' ', key) - key);
+    }
+
+    // nifcheck-cli run with `arguments` and `input` on its standard input, on the test's bus
+    // and settings; its exit code and standard output.
+    static std::pair<int, QString> runCli(const QStringList& arguments, const QByteArray& input)
+    {
+        QProcess cli;
+        cli.start(QStringLiteral(NIFCHECK_CLI), arguments);
+        if (!cli.waitForStarted())
+            return {-1, QString()};
+        cli.write(input);
+        cli.closeWriteChannel();
+        if (!cli.waitForFinished(30'000))
+            cli.kill();
+        cli.waitForFinished();
+        return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput())};
     }
 
     // The line under the key in a settings dialog opened now.
@@ -126,6 +144,28 @@ TEST_F(Keyring, ConfigCommandPutsTheKeyInTheKeyring)
     EXPECT_FALSE(output.contains(NewKey));
     EXPECT_EQ(keyring.storedAccessKey(), NewKey);
     EXPECT_FALSE(setting("AccessKey").isValid());
+}
+
+// The ledger counts the key in force by its hash: `store stats` tells the next request that
+// key may send, also when it is kept in the keyring.
+TEST_F(Keyring, StoreStatsTellsTheNextRequestOfTheKeyInTheKeyring)
+{
+    configuration.setSetting("Quota", QStringLiteral("1/min"));
+    ASSERT_EQ(
+        runCli({QStringLiteral("config"), QStringLiteral("--key-stdin")}, NewKey.toLatin1()).first,
+        0);
+    ASSERT_EQ(keyring.storedAccessKey(), NewKey);
+    ASSERT_FALSE(setting("AccessKey").isValid());
+    ASSERT_EQ(runCli({QStringLiteral("lookup"), QStringLiteral("123456789")}, {}).first, 0);
+    ASSERT_EQ(server.requests().size(), 1);
+
+    const auto [status, stats] = runCli({QStringLiteral("store"), QStringLiteral("stats")}, {});
+    EXPECT_EQ(status, 0);
+    const QRegularExpressionMatch next =
+        QRegularExpression(QStringLiteral("\tnext allowed (\\S+)\n")).match(stats);
+    ASSERT_TRUE(next.hasMatch()) << stats.toStdString();
+    const QDateTime allowed = QDateTime::fromString(next.captured(1), Qt::ISODate);
+    EXPECT_GT(QDateTime::currentDateTimeUtc().secsTo(allowed), 30) << stats.toStdString();
 }
 
 class LockedKeyring : public KeyringTest {

@@ -85,11 +85,18 @@ TEST_F(LookupWindowTest, AccessibleNamesStayWhateverTheFieldsShow)
     EXPECT_EQ(driver->accessibleTexts(fields, QAccessible::Value),
               QStringList({"NIF", "Valido/Invalido"}) + Labels);
 
+    // The status line is read by its text, by its role while it shows none.
+    EXPECT_EQ(driver->accessibleTexts({"StatusLine"}, QAccessible::Name),
+              QStringList{"Estado dos dados"});
+
     validate(QStringLiteral("123456789"));
 
     EXPECT_EQ(driver->accessibleTexts(controls, QAccessible::Name), names);
     EXPECT_EQ(driver->accessibleTexts(fields, QAccessible::Value),
               QStringList({"123456789", "Valido"}) + ExampleDetails);
+    const QStringList status = driver->accessibleTexts({"StatusLine"}, QAccessible::Name);
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_TRUE(status[0].startsWith(u"Dados do serviço, ")) << status[0].toStdString();
 }
 
 TEST_F(LookupWindowTest, EveryFailureShowsTheNoticeAndTheLabels)
@@ -254,7 +261,7 @@ protected:
             folder.setSetting("Quota", quota);
         if (!maxAge.isEmpty())
             folder.setSetting("MaxAge", maxAge);
-        driver.emplace(SettingsInForce{});
+        driver.emplace(); // the user's settings
         ASSERT_TRUE(driver->shown());
     }
     QString status() const { return driver->status(); }
@@ -360,6 +367,48 @@ TEST_F(MeteredWindowTest, QuotaReachedSendsNothingAndTellsWhen)
     EXPECT_EQ(details(), Labels) << "the other number's details";
     validate(QStringLiteral("123456789"));
     EXPECT_EQ(details(), ExampleDetails);
+}
+
+// The key sent is the one that the settings dialog and nifcheck-cli config would keep:
+// trimmed and in lower case. A key that breaks that rule, or none, is never sent: the
+// lookup fails with the notice.
+TEST_F(MeteredWindowTest, OnlyAKeyThatKeepsTheRuleIsSent)
+{
+    const struct {
+        const char* written;
+        const char* sent; // nullptr: no request
+    } cases[] = {
+        {"0123456789abcdef0123456789abcde", nullptr}, // 31 characters
+        {"0123456789abcdef0123456789abcdeg", nullptr},
+        {"0123456789abcdef 0123456789abcde", nullptr},
+        {"", nullptr},
+        // Last: its answer is kept, and would stand in for a later failure.
+        {" 0123456789ABCDEF0123456789abcdef ", "0123456789abcdef0123456789abcdef"},
+    };
+    LoopbackServer server(QList<Answer>(std::size(cases), ExampleAnswer()));
+    ASSERT_TRUE(folder.isValid());
+    folder.setSetting("LookupHost", QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    folder.setSetting("MaxAge", QStringLiteral("0"));
+    qsizetype noticesBefore = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        folder.setSetting("AccessKey", QString::fromLatin1(c.written));
+        driver.emplace(); // the user's settings
+        ASSERT_TRUE(driver->shown());
+        server.forgetRequests();
+        validate(QStringLiteral("123456789"));
+        if (c.sent) {
+            ASSERT_EQ(server.requests().size(), 1);
+            EXPECT_TRUE(server.requests()[0].startsWith(
+                QByteArray("GET /?json=1&q=123456789&key=") + c.sent + " HTTP/1.1\r\n"));
+            EXPECT_EQ(details(), ExampleDetails);
+            EXPECT_EQ(notices().size(), noticesBefore);
+            continue;
+        }
+        EXPECT_EQ(server.requests().size(), 0);
+        EXPECT_EQ(details(), Labels);
+        EXPECT_EQ(notices().size(), ++noticesBefore);
+    }
 }
 
 // Under a quota, a store that cannot be opened sends nothing, and the notice says why.

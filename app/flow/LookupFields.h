@@ -1,6 +1,6 @@
 #pragma once
-// The texts of the last lookup, kept by the window: the records text and the six detail
-// texts in the order of ResponseKeys. All empty until a lookup writes them.
+// The texts of the last lookup, kept by the window: the six detail texts in the order of
+// ResponseKeys. All empty until a lookup writes them.
 
 #include <QString>
 
@@ -9,7 +9,6 @@
 namespace nifcheck {
 
 struct LookupFields {
-    QString NomeEmpresa;
     std::array<QString, 6> details;
 };
 

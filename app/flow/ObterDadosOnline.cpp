@@ -27,7 +27,6 @@ struct Attempt {
 void show(LookupOutcome& found, const QString& status, LookupFields& fields,
           DetailFieldsView& window)
 {
-    fields.NomeEmpresa = std::move(found.recordsText);
     fields.details = std::move(found.details);
     for (std::size_t row = 0; row < fields.details.size(); ++row)
         window.setDetailText(row, fields.details[row]);
@@ -60,6 +59,14 @@ void ShowDetailLabels(DetailFieldsView& window)
     for (std::size_t row = 0; row < DetailLabels.size(); ++row)
         window.setDetailText(row, QString::fromUtf16(DetailLabels[row]));
     window.setStatusText({});
+}
+
+void ShowModuleFailure(const QString& reason, TTrayIcon& TrayIcon1, DetailFieldsView& window)
+{
+    showFailureNotice(TrayIcon1,
+                      QStringLiteral("O módulo de consulta não pode ser carregado: %1")
+                          .arg(reason.toHtmlEscaped()),
+                      window);
 }
 
 void ObterDadosOnline(OnlineLookup& lookup, MeteredLookup& metered, const QString& number,

@@ -3,6 +3,7 @@
 #include "cli/config/TerminalEchoOff.h"
 #include "cli/io/Diagnostics.h"
 #include "cli/io/IoError.h"
+#include "cli/io/LookupSettingOptions.h"
 #include "lookup/address/StoreLocation.h"
 #include "lookup/settings/AccessKeyStore.h"
 #include "lookup/settings/Durations.h"
@@ -103,16 +104,8 @@ int runConfig(const SubcommandArguments& arguments)
     const QCommandLineOption keyOption(
         QStringLiteral("key-stdin"),
         QStringLiteral("Read the access key from standard input, one line."));
-    const QCommandLineOption quotaOption(
-        QStringLiteral("quota"),
-        QStringLiteral("The access key's quota, that lookup keeps to: %1; empty for none.")
-            .arg(QuotaSyntax),
-        QStringLiteral("LIST"));
-    const QCommandLineOption maxAgeOption(
-        QStringLiteral("max-age"),
-        QStringLiteral("Use a kept answer younger than DURATION without a request, as in "
-                       "30d, 12h, 10min or 30s; 0 asks every time (default 30d)."),
-        QStringLiteral("DURATION"));
+    const QCommandLineOption quotaOption = quotaOptionFor(SettingUse::Written);
+    const QCommandLineOption maxAgeOption = maxAgeOptionFor(SettingUse::Written);
     const QCommandLineOption storeOption(
         QStringLiteral("store"),
         QStringLiteral("Keep the answers and the request ledger on the PostgreSQL server at "

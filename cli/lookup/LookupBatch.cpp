@@ -5,7 +5,6 @@
 #include "cli/io/OutputBuffer.h"
 #include "cli/lookup/ProgressLine.h"
 #include "lookup/loader/LookupModule.h"
-#include "lookup/settings/Settings.h"
 
 #include <unistd.h>
 
@@ -38,15 +37,15 @@ qsizetype bytesOf(const LookupOutcome& outcome)
 
 } // namespace
 
-LookupBatch::LookupBatch(const Settings& settings, MeteredLookup& metered, int jobs,
-                         LineFormatter formatter, OutputBuffer& output, ProgressLine& progress)
+LookupBatch::LookupBatch(const QString& host, const QString& accessKey, MeteredLookup& metered,
+                         int jobs, LineFormatter formatter, OutputBuffer& output,
+                         ProgressLine& progress)
     : metered_(metered), formatter_(std::move(formatter)), output_(output), progress_(progress),
       outputIsTerminal_(isatty(STDOUT_FILENO) == 1)
 {
     // The clients are made here, one after the other: the first sets up the HTTP library.
     for (int job = 0; job < jobs; ++job)
-        clients_.push_back(
-            readingBudget_.share(CreateOnlineLookup(settings.LookupHost, settings.AccessKey)));
+        clients_.push_back(readingBudget_.share(CreateOnlineLookup(host, accessKey)));
     try {
         reader_ = LoadLookupService().createReader();
     } catch (const std::exception&) {

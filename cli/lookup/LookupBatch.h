@@ -36,7 +36,6 @@ namespace nifcheck {
 
 class OutputBuffer;
 class ProgressLine;
-struct Settings;
 
 class LookupBatch {
 public:
@@ -58,9 +57,10 @@ public:
     // (16 MiB) reads alone.
     static constexpr qsizetype MaxReadingBytes = 192 * 1024 * 1024;
 
-    // Throws ERESTException when the HTTP layer cannot be set up.
-    LookupBatch(const Settings& settings, MeteredLookup& metered, int jobs, LineFormatter formatter,
-                OutputBuffer& output, ProgressLine& progress);
+    // Each job's client asks `host` with `accessKey`. Throws ERESTException when the HTTP
+    // layer cannot be set up.
+    LookupBatch(const QString& host, const QString& accessKey, MeteredLookup& metered, int jobs,
+                LineFormatter formatter, OutputBuffer& output, ProgressLine& progress);
     // Lookups under way are waited for; those not started are dropped.
     ~LookupBatch();
     LookupBatch(const LookupBatch&) = delete;

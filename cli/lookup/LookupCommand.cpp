@@ -1,16 +1,16 @@
 #include "cli/lookup/LookupCommand.h"
 
 #include "check/CompactNif.h"
-#include "cli/csv/CsvCommandOptions.h"
 #include "cli/csv/CsvError.h"
 #include "cli/io/Diagnostics.h"
 #include "cli/io/InputFile.h"
 #include "cli/io/IoError.h"
 #include "cli/io/LineReader.h"
-#include "cli/io/ListOptions.h"
 #include "cli/io/OutputBuffer.h"
 #include "cli/lookup/CsvLookup.h"
+#include "cli/lookup/LookupArguments.h"
 #include "cli/lookup/LookupBatch.h"
+#include "cli/lookup/LookupCommandOptions.h"
 #include "cli/lookup/MeteredRun.h"
 #include "cli/lookup/OutcomeLines.h"
 #include "cli/lookup/ProgressLine.h"
@@ -18,7 +18,6 @@
 #include "lookup/api/StoreError.h"
 #include "lookup/api/UtcTimeText.h"
 #include "lookup/metered/MeteredLookup.h"
-#include "lookup/metered/StorePath.h"
 
 #include <QCommandLineParser>
 #include <QStringDecoder>
@@ -117,130 +116,39 @@ QString summaryOf(const LookupBatch::Counts& counts, MeteredLookup& metered)
     return text;
 }
 
-} // namespace
-
-int runLookup(const SubcommandArguments& arguments)
+// Looks the numbers up as `inForce` says and prints their lines; returns the exit status.
+int lookUp(LookupArguments& inForce, const SubcommandArguments& arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral(
-            "Looks up Portuguese taxpayer numbers (NIF) online, with the lookup host and access\n"
-            "key of the nifcheck window: those given as arguments, else one per line from\n"
-            "standard input or --file. Prints one line per number, in input order:\n"
-            "  NIF<TAB>ok<TAB>title<TAB>address<TAB>city<TAB>email<TAB>phone<TAB>website\n"
-            "  NIF<TAB>invalid\n"
-            "  NIF<TAB>failed<TAB>message\n"
-            "with backslash, TAB, LF and CR written \\\\, \\t, \\n and \\r, other control\n"
-            "characters \\xHH (\\u00HH in JSON); each --field adds a column to the ok lines.\n"
-            "A number given more than once is looked up once.\n"
-            "With --csv it reads a CSV table instead and prints each row as read with the\n"
-            "cells nif_status (ok, invalid or failed), nif_title, nif_address, nif_city,\n"
-            "nif_email, nif_phone, nif_website, nif_error and nif_PATH for each --field added;\n"
-            "an added cell that would begin with =, +, -, @, TAB or CR gets a ' in front, so\n"
-            "that a spreadsheet takes it for text, not a formula.\n"
-            "Every answer is kept in %1\n"
-            "(or on the PostgreSQL server that the setting Store names);\n"
-            "a kept answer younger than --max-age is used without a request. With a quota\n"
-            "(--quota, or 'nifcheck-cli config --quota'), no request is sent beyond it: the\n"
-            "command waits up to --max-wait for the next allowed request, else stops asking\n"
-            "and the numbers not answered fail; run it again later for the rest.\n"
-            "DURATION is a whole number and a unit: s, min, h or d (30s, 10min, 12h, 30d), or 0.\n"
-            "Exit status: 0 when all were found, 1 when one is invalid, 3 when a lookup failed,\n"
-            "2 on an error.")
-            .arg(answerStorePath()));
-    const QCommandLineOption help = helpOption();
-    const QCommandLineOption jsonOption(
-        QStringLiteral("json"),
-        QStringLiteral("Print one JSON object per line, with the members nif, status (ok, "
-                       "invalid or failed), title, address, city, email, phone, website, "
-                       "source (store or service), fetched (when the answer arrived, UTC), "
-                       "record (the number's record as the service sent it) and with --field "
-                       "fields (each PATH with its value, null when missing) when ok, error "
-                       "when failed."));
-    const QCommandLineOption fieldOption(
-        QStringLiteral("field"),
-        QStringLiteral("Add the member at PATH of the number's record, member names joined "
-                       "with '.' (pc4, status, contacts.fax, geo.county); may be given again. "
-                       "A string shows as it is, an object or array as JSON, null or a "
-                       "missing member empty."),
-        QStringLiteral("PATH"));
-    const QCommandLineOption compact = compactOption();
-    const QCommandLineOption file = fileOption();
-    const QCommandLineOption summaryOption(
-        QStringLiteral("summary"),
-        QStringLiteral("Say at the end, on standard error, how many numbers were found (and of "
-                       "them from the store), invalid, failed and not asked, and when to run "
-                       "again for the rest; said anyway where standard error is a terminal."));
-    parser.addOptions({help, jsonOption, fieldOption, compact, file, summaryOption});
-    const MeteredRunOptions runOptions;
-    runOptions.addTo(parser);
-    const CsvCommandOptions csvOptions;
-    csvOptions.addTo(parser);
-    parser.addPositionalArgument(
-        QStringLiteral("NIF"),
-        QStringLiteral("Numbers to look up; without any, they are read from standard input."),
-        QStringLiteral("[NIF ...]"));
-
-    if (!parser.parse(arguments.texts()))
-        return failToParse(parser, arguments.texts());
-    if (parser.isSet(help))
-        return printHelp(parser, arguments.name());
-    const std::variant<CsvOptions, QString> csv = csvOptions.read(parser);
-    if (const QString* error = std::get_if<QString>(&csv))
-        return fail(*error);
-    const bool isCsv = csvOptions.isCsv(parser);
-    if (isCsv && parser.isSet(jsonOption))
-        return fail(QStringLiteral("use only one of --csv and --json"));
-    const QStringList numbers = parser.positionalArguments();
-    if (isCsv && !numbers.isEmpty())
-        return fail(QStringLiteral("--csv reads a table from standard input or --file, not "
-                                   "numbers as arguments"));
-    if (const std::optional<QString> error = fileOptionError(parser, file, numbers))
-        return fail(*error);
-    const std::optional<RecordFields> fields = RecordFields::fromPaths(parser.values(fieldOption));
-    if (!fields) {
-        return fail(QStringLiteral("--field takes member names joined with '.', such as pc4 or "
-                                   "contacts.fax"));
-    }
-
-    const std::variant<MeteredRunSettings, QString> read =
-        runOptions.read(parser, parser.isSet(jsonOption) || fields->anyAsked());
-    if (const QString* error = std::get_if<QString>(&read))
-        return fail(*error);
-    const MeteredRunSettings& run = std::get<MeteredRunSettings>(read);
-
-    const bool isCompact = parser.isSet(compact);
     OutputBuffer output(STDOUT_FILENO);
     try {
         // Opened first: a file that cannot be read ends the run before anything is asked.
         std::optional<InputFile> inputFile;
-        if (parser.isSet(file))
-            inputFile.emplace(parser.value(file));
+        if (inForce.file)
+            inputFile.emplace(*inForce.file);
         const int inputFd = inputFile ? inputFile->fd() : STDIN_FILENO;
         const std::string inputName = inputFile ? inputFile->name() : "standard input";
         std::optional<CsvLookup> table;
-        if (isCsv)
-            table.emplace(inputFd, inputName, std::get<CsvOptions>(csv), *fields, isCompact);
-        MeteredRun meteredRun(run);
+        if (inForce.csv)
+            table.emplace(inputFd, inputName, *inForce.csv, inForce.fields, inForce.compact);
+        MeteredRun run(inForce.run);
         ProgressLine progress; // erased before any message below
-        MeteredLookup& metered = meteredRun.metered();
-        LookupBatch batch(run.settings, metered, run.jobs,
-                          table ? table->formatter()
-                                : formatterOf(parser.isSet(jsonOption), *fields),
+        MeteredLookup& metered = run.metered();
+        LookupBatch batch(run.host(), run.accessKey(), metered, inForce.jobs,
+                          table ? table->formatter() : formatterOf(inForce.json, inForce.fields),
                           output, progress);
         // After a read error or a bad row the rows read before are still looked up and
         // printed.
         std::optional<IoError> readError;
         std::optional<QString> tableError;
-        if (!numbers.isEmpty()) {
-            for (const std::string_view number : arguments.bytesOf(numbers))
-                addNumber(batch, number, isCompact);
+        if (!inForce.numbers.isEmpty()) {
+            for (const std::string_view number : arguments.bytesOf(inForce.numbers))
+                addNumber(batch, number, inForce.compact);
         } else {
             try {
                 if (table)
                     table->lookUpRows(batch, output);
                 else
-                    lookUpLines(inputFd, inputName, batch, isCompact);
+                    lookUpLines(inputFd, inputName, batch, inForce.compact);
             } catch (const IoError& error) {
                 readError = error;
             } catch (const CsvError& error) {
@@ -248,7 +156,7 @@ int runLookup(const SubcommandArguments& arguments)
             }
         }
         batch.finish();
-        if (progress.onTerminal() || parser.isSet(summaryOption))
+        if (progress.onTerminal() || inForce.summary)
             tell(summaryOf(batch.counts(), metered));
         if (readError)
             return fail(*readError);
@@ -265,6 +173,23 @@ int runLookup(const SubcommandArguments& arguments)
         // The HTTP layer could not be set up.
         return fail(QString::fromUtf8(error.what()));
     }
+}
+
+} // namespace
+
+int runLookup(const SubcommandArguments& arguments)
+{
+    QCommandLineParser parser;
+    const LookupCommandOptions options;
+    options.declare(parser);
+    if (!parser.parse(arguments.texts()))
+        return failToParse(parser, arguments.texts());
+    if (parser.isSet(options.help))
+        return printHelp(parser, arguments.name());
+    std::variant<LookupArguments, QString> inForce = resolveLookupArguments(parser, options);
+    if (const QString* error = std::get_if<QString>(&inForce))
+        return fail(*error);
+    return lookUp(std::get<LookupArguments>(inForce), arguments);
 }
 
 } // namespace nifcheck

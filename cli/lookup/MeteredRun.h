@@ -1,68 +1,39 @@
 #pragma once
-// What a subcommand that looks numbers up through the metered lookup shares with `lookup`:
-// the options of the run (--jobs, --max-age, --refresh, --offline, --quota, --max-wait),
-// the settings in force worked out from them and from the user's settings (the lookup host,
-// the access key, the quota and the maximum age), and the lookup module's service with its
-// answer store and the MeteredLookup over them.
+// The metered lookup of a run, as every subcommand that looks numbers up sets it up from what
+// MeteredRunArguments worked out: the access key read (the keyring is asked only now that a
+// lookup needs it), the lookup module's service loaded and the answer store opened where the
+// settings say. Without the module, or without a store's server, every number that needs the
+// service fails with the reason; a store that cannot be made is warned about and the answers
+// are not kept. A key that breaks the settings' rule is not sent: the numbers that the store
+// cannot answer fail with the reason.
 
 #include "lookup/api/AnswerStore.h"
-#include "lookup/metered/LookupOptions.h"
 #include "lookup/metered/MeteredLookup.h"
-#include "lookup/settings/Settings.h"
 
-#include <QCommandLineOption>
 #include <QString>
 
 #include <memory>
 #include <optional>
-#include <variant>
-
-class QCommandLineParser;
 
 namespace nifcheck {
 
-// The settings of one run.
-struct MeteredRunSettings {
-    Settings settings; // the access key empty when none may be sent
-    LookupOptions options;
-    int jobs = 1;
-    QString keyFault; // why no access key is sent; empty when one is
-};
+struct MeteredRunArguments;
 
-class MeteredRunOptions {
-public:
-    static constexpr int MaxJobs = 8;
-
-    MeteredRunOptions();
-    void addTo(QCommandLineParser& parser) const;
-
-    // The settings in force, the keyring read last; the message of a usage error, of a
-    // malformed setting or of a missing lookup host. `keepRecord`: outcomes keep the records.
-    std::variant<MeteredRunSettings, QString> read(const QCommandLineParser& parser,
-                                                   bool keepRecord) const;
-
-private:
-    QCommandLineOption jobs_;
-    QCommandLineOption maxAge_;
-    QCommandLineOption refresh_;
-    QCommandLineOption offline_;
-    QCommandLineOption quota_;
-    QCommandLineOption maxWait_;
-};
-
-// The lookup module's service, its answer store and the metered lookup of a run. Without the
-// module, or without a store's server, every number that needs the service fails with the
-// reason; a store that cannot be made is warned about and the answers are not kept.
 class MeteredRun {
 public:
-    // Throws StoreError when the store is there but cannot be used.
-    explicit MeteredRun(const MeteredRunSettings& run);
+    // Throws StoreError when the setting Store cannot be used, or the store is there but
+    // cannot be used.
+    explicit MeteredRun(MeteredRunArguments& inForce);
 
     MeteredLookup& metered() { return *metered_; }
+    // The host and the key that the run's clients ask with; the key is a secret, empty when
+    // none may be sent.
+    const QString& host() const { return host_; }
+    const QString& accessKey() const { return accessKey_; }
 
 private:
-    QString unavailable_;
-    QString storeFailure_;
+    QString host_;
+    QString accessKey_;
     std::unique_ptr<AnswerStore> store_;
     std::optional<MeteredLookup> metered_;
 };

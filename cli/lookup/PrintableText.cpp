@@ -18,14 +18,16 @@ bool isControl(char16_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-// The control character `c` as \xHH.
+// The control character `c` as \xHH, a separator or bidirectional control as \uHHHH.
 QString hexEscape(char16_t c)
 {
+    if (c > 0xFF)
+        return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
     return QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
 }
 
-// Feeds `text` to `sink` with backslash, TAB, LF and CR written as backslash escapes, and every
-// other control character as \xHH.
+// Feeds `text` to `sink` with backslash, TAB, LF and CR written as backslash escapes, every
+// other control character as \xHH and every separator or bidirectional control as \uHHHH.
 template <typename Sink> void writeLineEscaped(QStringView text, Sink&& sink)
 {
     writeEscapedText(
@@ -33,9 +35,20 @@ template <typename Sink> void writeLineEscaped(QStringView text, Sink&& sink)
         [](char16_t unit) {
             if (QString escape = backslashEscape(unit); !escape.isEmpty())
                 return escape;
-            return isControl(unit) ? hexEscape(unit) : QString();
+            return isControl(unit) || isLayoutControl(unit) ? hexEscape(unit) : QString();
         },
         sink);
+}
+
+// Whether a spreadsheet reads a cell of this text as a formula: one that begins with =, +, -
+// or @ after blanks (which a spreadsheet may trim), or with TAB or CR.
+bool startsFormula(QStringView text)
+{
+    if (!text.isEmpty() && (text.front() == u'\t' || text.front() == u'\r'))
+        return true;
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == QChar(0x00A0); };
+    const auto first = std::find_if_not(text.begin(), text.end(), blank);
+    return first != text.end() && QStringView(u"=+-@").contains(*first);
 }
 
 } // namespace
@@ -94,16 +107,16 @@ void PrintableLine::appendBytes(const QByteArray& bytes)
 std::string addedCellValue(QStringView text)
 {
     QString value;
-    // The characters that make a spreadsheet read a cell as a formula.
-    if (!text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front()))
+    if (startsFormula(text))
         value += u'\'';
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (isControl(code) && code != u'\t' && code != u'\n' && code != u'\r')
-            value += hexEscape(code);
-        else
-            value += c;
-    }
+    writeEscapedText(
+        text,
+        [](char16_t unit) {
+            const bool kept = unit == u'\t' || unit == u'\n' || unit == u'\r';
+            return (isControl(unit) && !kept) || isLayoutControl(unit) ? hexEscape(unit)
+                                                                       : QString();
+        },
+        [&value](QStringView piece) { value += piece; });
     return value.toStdString();
 }
 

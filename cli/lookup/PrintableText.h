@@ -22,10 +22,12 @@ public:
     // `text` as it is: the program's own words and punctuation.
     void append(QStringView text) { put(text); }
     // `text` as one field of a TAB-separated line: backslash, TAB, LF and CR written \\, \t,
-    // \n and \r, every other control character \xHH.
+    // \n and \r, every other control character \xHH, separators and bidirectional controls
+    // \uHHHH.
     void appendLineField(QStringView text);
     // `text` as a JSON string, in double quotes: the quote, backslash, TAB, LF and CR written
-    // \", \\, \t, \n and \r, every other control character \u00HH.
+    // \", \\, \t, \n and \r, every other control character, separator or bidirectional
+    // control \uHHHH.
     void appendJsonString(QStringView text);
     // The standard JSON of `value` (JsonValue::toJson).
     void appendJson(const JsonValue& value);
@@ -50,7 +52,8 @@ private:
 };
 
 // The UTF-8 value of a cell that a command adds to a table: control characters other than
-// TAB, LF and CR written \xHH; a value that begins with =, +, -, @, TAB or CR gets a ' in
+// TAB, LF and CR written \xHH, separators and bidirectional controls \uHHHH; a value that
+// begins with =, +, -, @ (after blanks: space, no-break space, TAB), TAB or CR gets a ' in
 // front, so that a spreadsheet shows it as text instead of running it as a formula.
 std::string addedCellValue(QStringView text);
 

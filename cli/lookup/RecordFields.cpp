@@ -4,13 +4,14 @@
 
 namespace nifcheck {
 
-std::optional<RecordFields> RecordFields::fromPaths(const QStringList& paths)
+std::optional<RecordFields> RecordFields::fromPaths(QStringList paths)
 {
     for (const QString& path : paths) {
         if (path.split(u'.').contains(QString()))
             return std::nullopt;
     }
-    return RecordFields(paths);
+    paths.removeDuplicates(); // a path given twice is one field, one column, one key
+    return RecordFields(std::move(paths));
 }
 
 RecordFields::RecordFields(QStringList paths) : paths_(std::move(paths))
@@ -23,14 +24,14 @@ NumberRecord RecordFields::find(const QString& number, const QString& recordsJso
 {
     NumberRecord found;
     found.fields.resize(std::size_t(names_.size()));
-    const std::unique_ptr<JsonValue> records = JsonReader::read(recordsJson);
+    std::unique_ptr<JsonValue> records = JsonReader::read(recordsJson);
     if (!records)
         return found;
     found.record = records->member(number);
     if (!found.record)
-        found.record = records->soleMember();
-    if (!found.record)
-        return found;
+        found.record = records->soleItem();
+    if (!found.record) // the details came from the whole records: so does the record
+        found.record = std::move(records);
     for (qsizetype field = 0; field < names_.size(); ++field) {
         std::unique_ptr<JsonValue> value = found.record->member(names_[field].constFirst());
         for (qsizetype name = 1; value && name < names_[field].size(); ++name)

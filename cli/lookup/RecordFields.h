@@ -1,8 +1,9 @@
 #pragma once
 // The whole record of a number for `nifcheck-cli lookup`: the member of the answer's
-// "records" named by the number, or, when the records hold exactly one member, that member;
-// and the fields that --field names in it by paths of member names joined with '.'
-// ("pc4", "contacts.fax", "geo.county").
+// "records" named by the number, or, when the records hold exactly one member or element,
+// that one, or else the records themselves, where the six details came from; and the
+// fields that --field names in it by paths of member names joined with '.' ("pc4",
+// "contacts.fax", "geo.county").
 
 #include "lookup/json/JsonValue.h"
 
@@ -18,14 +19,14 @@ namespace nifcheck {
 
 // The record of one number with the fields asked of it.
 struct NumberRecord {
-    std::unique_ptr<JsonValue> record;              // none: the records name none for the number
+    std::unique_ptr<JsonValue> record;              // none: the records could not be read
     std::vector<std::unique_ptr<JsonValue>> fields; // in the order of the paths; none: missing
 };
 
 class RecordFields {
 public:
-    // The paths as given; nothing when one of them has an empty member name.
-    static std::optional<RecordFields> fromPaths(const QStringList& paths);
+    // The paths as given, each once; nothing when one of them has an empty member name.
+    static std::optional<RecordFields> fromPaths(QStringList paths);
 
     const QStringList& paths() const { return paths_; }
     bool anyAsked() const { return !paths_.isEmpty(); }

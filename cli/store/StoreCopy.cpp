@@ -2,7 +2,7 @@
 
 #include "lookup/api/AnswerStore.h"
 #include "lookup/api/LookupService.h"
-#include "lookup/metered/StorePath.h"
+#include "lookup/settings/StorePath.h"
 
 #include <QFileInfo>
 

@@ -1,12 +1,13 @@
 #pragma once
-// The answer store and request ledger of nifcheck-cli, as the lookup module gives it
-// (LookupService::openAnswerStore). It keeps the answer of each service address and
-// number, and a ledger of the requests sent, per service address and SHA-256 of the access
-// key (never the key). A request counts from its reservation until its exchange ended, by
-// the time it ended, so that a service that counts requests as they arrive never sees more
-// than a limit allows, whatever their delay on the way. Every write is committed when the method
-// returns; concurrent processes wait for each other. Thread-safe: the methods take turns. Throws
-// StoreError.
+// The answer store and request ledger that both programs share, as the lookup module gives
+// it (LookupService::openAnswerStore). It keeps:
+// - the answer of each service address and number, as received;
+// - a ledger of the requests sent, per service address and SHA-256 of the access key (never
+//   the key). A request counts from its reservation until its exchange ended, by the time
+//   it ended, so that a service that counts requests as they arrive never sees more than a
+//   limit allows, whatever their delay on the way.
+// Every write is committed when the method returns; concurrent processes wait for each
+// other. Thread-safe: the methods take turns. Throws StoreError.
 
 #include "lookup/api/KeptAnswer.h"
 #include "lookup/api/LedgerEntry.h"

@@ -50,13 +50,16 @@ std::unique_ptr<JsonValue> JsonValue::member(QStringView name) const
     return at ? copyOf(*at) : nullptr;
 }
 
-std::unique_ptr<JsonValue> JsonValue::soleMember() const
+std::unique_ptr<JsonValue> JsonValue::soleItem() const
 {
-    // An object of one member: itself, the member's name, then its value to the end.
-    if (kind() != Kind::Object || nodes_.front().extent() < 3 ||
-        2 + nodes_[2].extent() != nodes_.front().extent())
-        return nullptr;
-    return copyOf(2);
+    // An object of one member: itself, the member's name, then its value to the end; an array
+    // of one element: itself, then the element to the end.
+    const std::size_t extent = nodes_.front().extent();
+    if (kind() == Kind::Object && extent >= 3 && 2 + nodes_[2].extent() == extent)
+        return copyOf(2);
+    if (kind() == Kind::Array && extent >= 2 && 1 + nodes_[1].extent() == extent)
+        return copyOf(1);
+    return nullptr;
 }
 
 QStringView JsonValue::scalarText() const

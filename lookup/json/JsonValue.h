@@ -53,8 +53,9 @@ public:
     std::unique_ptr<JsonValue> takeMember(QStringView name) &&;
     // The same, as a copy; this value stays whole.
     std::unique_ptr<JsonValue> member(QStringView name) const;
-    // The value of this object's only member; nullptr when this is not an object of one member.
-    std::unique_ptr<JsonValue> soleMember() const;
+    // The value of this object's only member or this array's only element; nullptr for any
+    // other value.
+    std::unique_ptr<JsonValue> soleItem() const;
 
     // A string's characters (decoded) or a number's as written; empty for any other kind.
     QStringView scalarText() const;
@@ -155,8 +156,10 @@ template <typename Sink> void JsonValue::writeEscaped(QStringView text, Sink&& s
     writeEscapedText(
         text,
         [](char16_t unit) {
-            // Control characters (C0, DEL, C1) are escaped: a terminal reading the text runs none.
-            if (unit >= 0x20 && unit != u'"' && unit != u'\\' && (unit < 0x7F || unit > 0x9F))
+            // Control characters (C0, DEL, C1) are escaped: a terminal reading the text runs none;
+            // so are the separators and bidirectional controls, which cut or reorder lines.
+            if (unit >= 0x20 && unit != u'"' && unit != u'\\' && (unit < 0x7F || unit > 0x9F) &&
+                !isLayoutControl(unit))
                 return QString();
             if (unit == u'"')
                 return QStringLiteral("\\\"");

@@ -7,7 +7,6 @@
 #include "lookup/api/UtcTimeText.h"
 #include "lookup/metered/LedgerKeyHash.h"
 #include "lookup/metered/RetryAfter.h"
-#include "lookup/settings/Settings.h"
 
 #include <exception>
 #include <utility>
@@ -87,17 +86,15 @@ LookupOutcome refusalFailure(const QString& error, const std::optional<QString>&
 
 } // namespace
 
-MeteredLookup::MeteredLookup(AnswerStore* store, const Settings& settings, LookupOptions options,
-                             bool storeWarned, const QString& storeFailure,
-                             const QString& unavailable)
-    : store_(store), service_(ServiceAddress(settings.LookupHost)),
-      keyHash_(LedgerKeyHash(settings.AccessKey)), options_(std::move(options)),
-      storeWarned_(storeWarned)
+MeteredLookup::MeteredLookup(const Setup& setup, LookupOptions options)
+    : store_(setup.store), service_(ServiceAddress(setup.host)),
+      keyHash_(LedgerKeyHash(setup.accessKey)), options_(std::move(options)),
+      storeWarned_(!setup.storeFailure.isEmpty())
 {
-    if (!unavailable.isEmpty())
-        stopped_ = failed(unavailable);
+    if (!setup.noRequestReason.isEmpty())
+        stopped_ = failed(setup.noRequestReason);
     else if (!store_ && !options_.quota.isEmpty())
-        stopped_ = noLedger(StoreError(StoreError::Kind::Unwritable, storeFailure));
+        stopped_ = noLedger(StoreError(StoreError::Kind::Unwritable, setup.storeFailure));
 }
 
 LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client,
@@ -246,6 +243,7 @@ std::optional<LookupOutcome> MeteredLookup::stored(const QString& number, Answer
         return std::nullopt;
     try {
         ServiceAnswer answer;
+        answer.number = number;
         answer.contentType = kept->contentType;
         answer.body = std::move(kept->body);
         return found(reader.read(std::move(answer), recordForms()), LookupOutcome::Source::Store,

@@ -1,18 +1,21 @@
 #pragma once
 // The lookup of one number against a metered key, shared by the window and by the threads
-// of a `nifcheck-cli lookup` run. A stored answer younger than the maximum age is used
-// without a request. Else a request is first written in the ledger under the quota,
-// waiting when the next allowed time is within the longest wait, and marked in the ledger
-// when its exchange has ended; the answer is kept in the store before it is returned,
-// unless it is larger than LargestKeptAnswer (a real record is a few KiB): that one is used,
-// not kept, and the user is told once. The service's refusals (429, 503, or an error
-// answer) are waited out as Retry-After asks when that is within the longest wait. Once
-// the quota or the service's wait is beyond
-// the longest wait, or the service has refused three requests in a row, no more requests
-// are sent: every later number that the store cannot answer fails with the reason.
-// Without a store, numbers are asked for and nothing is kept, except under a quota: no
-// request goes out that no ledger counted. Nor does one once the store's server cannot be
-// reached: the desks that share it would not see it.
+// of a `nifcheck-cli lookup` run:
+// - A stored answer younger than the maximum age is used without a request.
+// - Else a request is first written in the ledger under the quota, waiting when the next
+//   allowed time is within the longest wait, and marked in the ledger when its exchange has
+//   ended.
+// - The answer is kept in the store before it is returned, unless it is larger than
+//   LargestKeptAnswer (a real record is a few KiB): that one is used, not kept, and the user
+//   is told once.
+// - The service's refusals (429, 503, or an error answer) are waited out as Retry-After asks
+//   when that is within the longest wait.
+// - Once the quota or the service's wait is beyond the longest wait, or the service has
+//   refused three requests in a row, no more requests are sent: every later number that the
+//   store cannot answer fails with the reason.
+// - Without a store, numbers are asked for and nothing is kept, except under a quota: no
+//   request goes out that no ledger counted. Nor does one once the store's server cannot be
+//   reached: the desks that share it would not see it.
 
 #include "lookup/api/AnswerStore.h"
 #include "lookup/api/OnlineLookup.h"
@@ -30,11 +33,21 @@
 
 namespace nifcheck {
 
-struct Settings;
-
 class MeteredLookup {
 public:
     static constexpr qsizetype LargestKeptAnswer = qsizetype(1) << 20;
+
+    // What the lookup works with besides its options.
+    struct Setup {
+        QString host;      // the lookup host, whose service address the answers are kept under
+        QString accessKey; // the key sent, counted in the ledger by its hash; a secret
+        AnswerStore* store = nullptr; // none: nothing is kept and, under a quota, nothing asked
+        // Why there is no store; the user has been told, and is not warned again.
+        QString storeFailure;
+        // Why no request is sent at all (the lookup module cannot be loaded, a setting
+        // cannot be used): every number that the store cannot answer fails with it.
+        QString noRequestReason;
+    };
 
     // Waits until the time given; false when the run is ending and the wait was cut short.
     using Wait = std::function<bool(const QDateTime& until)>;
@@ -42,12 +55,7 @@ public:
     // too large to keep.
     using Warn = std::function<void(const QString& message)>;
 
-    // `storeWarned`: the user was told already that the store is not written, and
-    // `storeFailure` says why when there is no store. `unavailable`: the lookup module
-    // cannot be loaded, and every number fails with that.
-    MeteredLookup(AnswerStore* store, const Settings& settings, LookupOptions options,
-                  bool storeWarned, const QString& storeFailure = {},
-                  const QString& unavailable = {});
+    MeteredLookup(const Setup& setup, LookupOptions options);
 
     // Throws nothing: every failure is a Failed outcome.
     LookupOutcome lookUp(const QString& number, OnlineLookup& client, const Wait& waitTill,

@@ -2,7 +2,7 @@
 // What the settings dialog and nifcheck-cli config accept, by one rule: a host that is not
 // empty, holds no blanks and names no scheme but http:// or https:// (in any case); an
 // access key of 32 hexadecimal characters once trimmed, kept in lower case. A lookup sends
-// no key that breaks the rule.
+// no key that breaks the rule (LookupSetup applies it for the window and nifcheck-cli).
 
 #include <QString>
 

@@ -5,8 +5,7 @@
 namespace nifcheck {
 
 NifLookup::NifLookup(const QString& host, const QString& accessKey, const HttpSettings& http)
-    : addressPrefix(LookupAddressPrefix(host)), RESTClient(http),
-      RESTRequest(RESTClient, RESTResponse, accessKey)
+    : addressPrefix(LookupAddressPrefix(host)), RESTClient(http), RESTRequest(RESTClient, accessKey)
 {
 }
 
@@ -29,17 +28,14 @@ ServiceAnswer NifLookup::ask(const QString& number)
 {
     setAddressFor(number);
     const HttpAnswer answer = RESTRequest.Send();
-    ServiceAnswer serviceAnswer{
+    return ServiceAnswer{
+        .number = number,
         .statusCode = answer.statusCode,
         .statusLine = TRESTRequest::StatusLine(answer),
         .contentType = answer.header(u"Content-Type"),
         .retryAfter = answer.header(u"Retry-After"),
         .body = answer.body,
     };
-    // Nothing reads the response's copy of the answer and its text past this point: a
-    // client between requests holds none (the text of a large answer is tens of MiB).
-    RESTResponse.store(HttpAnswer{}, QString());
-    return serviceAnswer;
 }
 
 } // namespace nifcheck

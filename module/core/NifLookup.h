@@ -12,7 +12,6 @@
 #include "module/core/ServiceAnswerReader.h"
 #include "module/http/TRESTClient.h"
 #include "module/http/TRESTRequest.h"
-#include "module/http/TRESTResponse.h"
 
 #include <QString>
 
@@ -27,9 +26,6 @@ public:
     // Makes the address for `number` the base address of the next request.
     // Throws ERESTException("Host field is empty") when that address has no host.
     void setAddressFor(const QString& number);
-
-    // The access key of the requests from now on.
-    void setAccessKey(const QString& accessKey) { RESTRequest.setAccessKey(accessKey); }
 
     // Sends the request for `number` and returns the records text and the details;
     // blocks until the exchange has ended. Throws a std::exception whose message says
@@ -49,12 +45,9 @@ public:
     // object that is about to go away.
     void cancel();
 
-    const TRESTClient& client() const { return RESTClient; }
-
 private:
     const QString addressPrefix; // scheme, host and the query up to the number
     TRESTClient RESTClient;
-    TRESTResponse RESTResponse;
     TRESTRequest RESTRequest;
     ServiceAnswerReader answerReader;
 };

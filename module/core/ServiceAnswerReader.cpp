@@ -51,9 +51,12 @@ LookupResult ServiceAnswerReader::read(ServiceAnswer answer, RecordForms forms)
             throw std::runtime_error("The answer holds no records.");
         throw NoRecord();
     }
+    // The number's own record when the records name one by it; else the whole records.
+    const std::unique_ptr<JsonValue> own =
+        answer.number.isEmpty() ? nullptr : records->member(answer.number);
     return LookupResult{.recordsText = forms.text ? TJson::Format(records.get()) : QString(),
                         .recordsJson = forms.json ? records->toJson() : QString(),
-                        .details = RecordDetails(*records)};
+                        .details = RecordDetails(own ? *own : *records)};
 }
 
 } // namespace nifcheck

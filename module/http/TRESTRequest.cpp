@@ -31,7 +31,12 @@ void requireUsableCharset(const HttpAnswer& answer)
 } // namespace
 
 TRESTRequest::TRESTRequest(TRESTClient& client, TRESTResponse& response, QString accessKey)
-    : client_(client), response_(response), accessKey_(std::move(accessKey))
+    : client_(client), response_(&response), accessKey_(std::move(accessKey))
+{
+}
+
+TRESTRequest::TRESTRequest(TRESTClient& client, QString accessKey)
+    : client_(client), accessKey_(std::move(accessKey))
 {
 }
 
@@ -66,7 +71,8 @@ HttpAnswer TRESTRequest::Send()
 
     if (answer.statusCode >= 300)
         requireUsableCharset(answer);
-    response_.store(answer, QString::fromUtf8(address));
+    if (response_)
+        response_->store(answer, QString::fromUtf8(address));
     return answer;
 }
 

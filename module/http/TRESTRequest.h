@@ -1,14 +1,13 @@
 #pragma once
 // The lookup request: a GET of the client's base address with the query parameter
 // "key", the request's own Accept and Accept-Charset, and no body. Execute performs
-// the whole exchange (redirects included), stores the answer in the response and
-// returns; every failure is an ERESTException whose message never holds the key.
+// the whole exchange (redirects included), stores the answer in the response, if the
+// request has one, and returns; every failure is an ERESTException whose message never
+// holds the key.
 
 #include "module/http/HttpAnswer.h"
 
 #include <QString>
-
-#include <utility>
 
 namespace nifcheck {
 
@@ -18,6 +17,8 @@ class TRESTResponse;
 class TRESTRequest {
 public:
     TRESTRequest(TRESTClient& client, TRESTResponse& response, QString accessKey);
+    // A request whose answers are only returned, never stored.
+    TRESTRequest(TRESTClient& client, QString accessKey);
 
     static QString Method() { return QStringLiteral("GET"); }
     static QString Accept()
@@ -27,8 +28,6 @@ public:
     static QString AcceptCharset() { return QStringLiteral("UTF-8, *;q=0.8"); }
     static bool HandleRedirects() { return true; }
 
-    void setAccessKey(QString accessKey) { accessKey_ = std::move(accessKey); }
-
     // Status 500 or above: the answer is stored, then ERESTException("HTTP/1.1 503 ...").
     // Status 300 or above whose Content-Type names a charset this system does not
     // know: "REST request failed: Invalid encoding name", and nothing is stored.
@@ -36,7 +35,7 @@ public:
     void Execute();
 
     // The exchange of Execute, without its failure for status 500 or above: the answer,
-    // whatever its status, is stored and returned.
+    // whatever its status, is stored (with a response) and returned.
     HttpAnswer Send();
 
     // "HTTP/1.1 503 Service Unavailable": the status line of `answer`, as Execute's
@@ -45,7 +44,7 @@ public:
 
 private:
     TRESTClient& client_;
-    TRESTResponse& response_;
+    TRESTResponse* response_ = nullptr;
     QString accessKey_; // the value of the parameter "key"
 };
 

@@ -2,8 +2,9 @@
 
 #include "lookup/address/StoreLocation.h"
 #include "lookup/api/StoreError.h"
-#include "module/store/EqualEntries.h"
 #include "module/store/LedgerTimes.h"
+#include "module/store/StoreQueries.h"
+#include "module/store/StoreRules.h"
 
 #include <QHash>
 #include <QtEndian>
@@ -272,32 +273,6 @@ public:
         transaction.commit();
     }
 
-    // The earliest time from `now` on at which one more request keeps every limit.
-    qint64 nextAllowed(const QString& service, const QString& keyHash,
-                       const QList<RequestLimit>& limits, qint64 now)
-    {
-        qint64 allowed = now;
-        for (const RequestLimit& limit : limits) {
-            // The window is full when it holds `count` requests; the oldest of the latest
-            // `count` leaves it one period after it was sent. One under way counts as now.
-            const Result latest =
-                run("SELECT LEAST(sent, $1) FROM nifcheck_requests WHERE service = $2 AND "
-                    "key_sha256 = $3 AND sent > $4 ORDER BY sent DESC LIMIT 1 OFFSET $5",
-                    Parameters()
-                        .integer(now)
-                        .text(service)
-                        .text(keyHash)
-                        .integer(shifted(now, -limit.period.count()))
-                        .integer(limit.count - 1),
-                    StoreError::Kind::Unusable);
-            if (PQntuples(latest.get()) > 0) {
-                allowed =
-                    std::max(allowed, shifted(integerAt(latest.get(), 0, 0), limit.period.count()));
-            }
-        }
-        return allowed;
-    }
-
 private:
     void connect()
     {
@@ -363,6 +338,92 @@ private:
     std::chrono::steady_clock::time_point retryAt_;
 };
 
+// What the shared steps ask of the server.
+class PostgresAnswerStore::Queries final : public StoreQueries {
+public:
+    explicit Queries(Connection& connection) : connection_(connection) {}
+
+    void inTransaction(const std::function<void()>& steps) override
+    {
+        Connection::Transaction transaction(connection_);
+        steps();
+        transaction.commit();
+    }
+
+    // Every desk and process that writes to this ledger waits here for the one before it to
+    // commit.
+    void holdLedger(const QString& service, const QString& keyHash) override
+    {
+        connection_.run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))",
+                        Parameters().text(service + u'\n' + keyHash));
+    }
+
+    std::optional<qint64> nthLatestSent(const QString& service, const QString& keyHash,
+                                        qint64 after, qint64 n) override
+    {
+        const Result latest =
+            connection_.run("SELECT sent FROM nifcheck_requests WHERE service = $1 AND "
+                            "key_sha256 = $2 AND sent > $3 ORDER BY sent DESC LIMIT 1 OFFSET $4",
+                            Parameters().text(service).text(keyHash).integer(after).integer(n),
+                            StoreError::Kind::Unusable);
+        if (PQntuples(latest.get()) == 0)
+            return std::nullopt;
+        return integerAt(latest.get(), 0, 0);
+    }
+
+    void moveEntriesAfter(const QString& service, const QString& keyHash, qint64 after,
+                          qint64 to) override
+    {
+        connection_.run("UPDATE nifcheck_requests SET sent = $4 WHERE service = $1 AND "
+                        "key_sha256 = $2 AND sent > $3",
+                        Parameters().text(service).text(keyHash).integer(after).integer(to));
+    }
+
+    void dropEntriesBefore(const QString& service, const QString& keyHash, qint64 before) override
+    {
+        connection_.run("DELETE FROM nifcheck_requests WHERE service = $1 AND key_sha256 = $2 "
+                        "AND sent < $3",
+                        Parameters().text(service).text(keyHash).integer(before));
+    }
+
+    qint64 countEntriesAt(const QString& service, const QString& keyHash, qint64 sent) override
+    {
+        const Result count = connection_.run(
+            "SELECT count(*) FROM nifcheck_requests WHERE service = $1 AND "
+            "key_sha256 = $2 AND sent = $3",
+            Parameters().text(service).text(keyHash).integer(sent), StoreError::Kind::Unusable);
+        return integerAt(count.get(), 0, 0);
+    }
+
+    qint64 writeEntry(const QString& service, const QString& keyHash, qint64 sent) override
+    {
+        const Result written =
+            connection_.run("INSERT INTO nifcheck_requests (service, key_sha256, sent) "
+                            "VALUES ($1, $2, $3) RETURNING id",
+                            Parameters().text(service).text(keyHash).integer(sent));
+        return integerAt(written.get(), 0, 0);
+    }
+
+    bool keepIfNewer(const KeptAnswer& answer) override
+    {
+        const Result written = connection_.run(
+            "INSERT INTO nifcheck_answers (service, nif, fetched, content_type, body) "
+            "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (service, nif) DO UPDATE SET "
+            "fetched = excluded.fetched, content_type = excluded.content_type, "
+            "body = excluded.body WHERE nifcheck_answers.fetched < excluded.fetched",
+            Parameters()
+                .text(answer.service)
+                .text(answer.number)
+                .integer(millisecondsOf(answer.answer.fetched))
+                .text(answer.answer.contentType)
+                .bytes(answer.answer.body));
+        return changedRows(written.get()) > 0;
+    }
+
+private:
+    Connection& connection_;
+};
+
 PostgresAnswerStore::PostgresAnswerStore(const QString& uri) : uri_(uri)
 {
     if (const std::optional<QString> fault = storeLocationFault(uri))
@@ -423,31 +484,8 @@ LedgerReservation PostgresAnswerStore::reserveRequest(const QString& service,
 {
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
-    Connection& db = *connection_;
-    const qint64 at = millisecondsOf(now);
-    const qint64 underWayUntil = shifted(at, UnderWaySpan.count());
-    Connection::Transaction transaction(db);
-    // Every desk and process that reserves for this service and key waits here for the
-    // one before it to commit.
-    db.run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))",
-           Parameters().text(service + u'\n' + keyHash));
-    // Entries further ahead than a request under way come from a clock that was wrong.
-    db.run("UPDATE nifcheck_requests SET sent = $1 WHERE service = $2 AND key_sha256 = $3 "
-           "AND sent > $4",
-           Parameters().integer(at).text(service).text(keyHash).integer(underWayUntil));
-    const qint64 allowed = db.nextAllowed(service, keyHash, limits, at);
-    if (allowed > at) {
-        transaction.commit();
-        return LedgerReservation{std::nullopt, timeOf(allowed)};
-    }
-    db.run("DELETE FROM nifcheck_requests WHERE service = $1 AND key_sha256 = $2 AND sent < $3",
-           Parameters().text(service).text(keyHash).integer(shifted(at, -keptFor(limits).count())));
-    const Result written = db.run("INSERT INTO nifcheck_requests (service, key_sha256, sent) "
-                                  "VALUES ($1, $2, $3) RETURNING id",
-                                  Parameters().text(service).text(keyHash).integer(underWayUntil));
-    const qint64 entry = integerAt(written.get(), 0, 0);
-    transaction.commit();
-    return LedgerReservation{entry, {}};
+    Queries queries(*connection_);
+    return StoreRules(queries).reserveRequest(service, keyHash, limits, now);
 }
 
 void PostgresAnswerStore::requestEnded(qint64 entry, const QDateTime& at)
@@ -463,7 +501,8 @@ QDateTime PostgresAnswerStore::nextAllowed(const QString& service, const QString
 {
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
-    return timeOf(connection_->nextAllowed(service, keyHash, limits, millisecondsOf(now)));
+    Queries queries(*connection_);
+    return StoreRules(queries).nextAllowed(service, keyHash, limits, now);
 }
 
 StoreStats PostgresAnswerStore::stats(const QDateTime& now)
@@ -568,51 +607,16 @@ qint64 PostgresAnswerStore::keepNewer(const QList<KeptAnswer>& answers)
 {
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
-    Connection::Transaction transaction(*connection_);
-    qint64 kept = 0;
-    for (const KeptAnswer& answer : answers) {
-        const Result written = connection_->run(
-            "INSERT INTO nifcheck_answers (service, nif, fetched, content_type, body) "
-            "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (service, nif) DO UPDATE SET "
-            "fetched = excluded.fetched, content_type = excluded.content_type, "
-            "body = excluded.body WHERE nifcheck_answers.fetched < excluded.fetched",
-            Parameters()
-                .text(answer.service)
-                .text(answer.number)
-                .integer(millisecondsOf(answer.answer.fetched))
-                .text(answer.answer.contentType)
-                .bytes(answer.answer.body));
-        kept += changedRows(written.get());
-    }
-    transaction.commit();
-    return kept;
+    Queries queries(*connection_);
+    return StoreRules(queries).keepNewer(answers);
 }
 
 qint64 PostgresAnswerStore::addToLedger(const QList<LedgerEntry>& entries)
 {
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
-    Connection& db = *connection_;
-    Connection::Transaction transaction(db);
-    qint64 added = 0;
-    for (const EqualEntries& group : groupEqualEntries(entries)) {
-        const LedgerEntry& entry = group.entry;
-        const qint64 sent = millisecondsOf(entry.sent);
-        // A reservation of the same service and key waits meanwhile.
-        db.run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))",
-               Parameters().text(entry.service + u'\n' + entry.keyHash));
-        const Result present =
-            db.run("SELECT count(*) FROM nifcheck_requests WHERE service = $1 AND key_sha256 = $2 "
-                   "AND sent = $3",
-                   Parameters().text(entry.service).text(entry.keyHash).integer(sent),
-                   StoreError::Kind::Unusable);
-        for (qint64 i = integerAt(present.get(), 0, 0); i < group.count; ++i, ++added) {
-            db.run("INSERT INTO nifcheck_requests (service, key_sha256, sent) VALUES ($1, $2, $3)",
-                   Parameters().text(entry.service).text(entry.keyHash).integer(sent));
-        }
-    }
-    transaction.commit();
-    return added;
+    Queries queries(*connection_);
+    return StoreRules(queries).addToLedger(entries);
 }
 
 } // namespace nifcheck

@@ -44,6 +44,7 @@ public:
 
 private:
     class Connection;
+    class Queries;
 
     const QString uri_;
     std::unique_ptr<Connection> connection_;

@@ -1,8 +1,9 @@
 #include "module/store/SqliteAnswerStore.h"
 
 #include "lookup/api/StoreError.h"
-#include "module/store/EqualEntries.h"
 #include "module/store/LedgerTimes.h"
+#include "module/store/StoreQueries.h"
+#include "module/store/StoreRules.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -321,11 +321,11 @@ struct SqliteAnswerStore::Database {
     sqlite3* handle = nullptr;
     std::unique_ptr<Statement> readAnswer;
     std::unique_ptr<Statement> writeAnswer;
-    std::unique_ptr<Statement> nthLatestRequest;
-    std::unique_ptr<Statement> writeRequest;
+    std::unique_ptr<Statement> nthLatestEntry;
+    std::unique_ptr<Statement> writeEntry;
     std::unique_ptr<Statement> endRequest;
-    std::unique_ptr<Statement> bringFutureRequestsToNow;
-    std::unique_ptr<Statement> dropOldRequests;
+    std::unique_ptr<Statement> moveEntriesAfter;
+    std::unique_ptr<Statement> dropEntriesBefore;
 
     // Sets up the connection and its statements for a store of this schema.
     void prepareForUse()
@@ -339,39 +339,105 @@ struct SqliteAnswerStore::Database {
         writeAnswer = std::make_unique<Statement>(
             *this, "INSERT OR REPLACE INTO answers (service, nif, fetched, content_type, body) "
                    "VALUES (?, ?, ?, ?, ?)");
-        // A request under way counts as made now.
-        nthLatestRequest = std::make_unique<Statement>(
-            *this, "SELECT min(sent, ?1) FROM requests WHERE service = ?2 AND key_sha256 = ?3 "
-                   "AND sent > ?4 ORDER BY sent DESC LIMIT 1 OFFSET ?5");
-        writeRequest = std::make_unique<Statement>(
+        nthLatestEntry = std::make_unique<Statement>(
+            *this, "SELECT sent FROM requests WHERE service = ?1 AND key_sha256 = ?2 "
+                   "AND sent > ?3 ORDER BY sent DESC LIMIT 1 OFFSET ?4");
+        writeEntry = std::make_unique<Statement>(
             *this, "INSERT INTO requests (service, key_sha256, sent) VALUES (?, ?, ?)");
         endRequest =
             std::make_unique<Statement>(*this, "UPDATE requests SET sent = ? WHERE rowid = ?");
-        // Entries further ahead than a request under way come from a clock that was wrong.
-        bringFutureRequestsToNow = std::make_unique<Statement>(
-            *this, "UPDATE requests SET sent = ?1 WHERE service = ?2 AND key_sha256 = ?3 "
-                   "AND sent > ?4");
-        dropOldRequests = std::make_unique<Statement>(*this, "DELETE FROM requests WHERE sent < ?");
+        moveEntriesAfter = std::make_unique<Statement>(
+            *this, "UPDATE requests SET sent = ?4 WHERE service = ?1 AND key_sha256 = ?2 "
+                   "AND sent > ?3");
+        dropEntriesBefore = std::make_unique<Statement>(
+            *this, "DELETE FROM requests WHERE service = ? AND key_sha256 = ? AND sent < ?");
+    }
+};
+
+// What the shared steps ask of the database. The statements that only a copy uses are
+// prepared on its first call.
+class SqliteAnswerStore::Queries final : public StoreQueries {
+public:
+    explicit Queries(Database& database) : database_(database) {}
+
+    void inTransaction(const std::function<void()>& steps) override
+    {
+        Database::Transaction transaction(database_);
+        steps();
+        transaction.commit();
     }
 
-    // The earliest time from `now` on at which one more request keeps every limit.
-    qint64 nextAllowed(const QString& service, const QString& keyHash,
-                       const QList<RequestLimit>& limits, qint64 now)
+    // A writing transaction (BEGIN IMMEDIATE) holds the whole file already.
+    void holdLedger(const QString&, const QString&) override {}
+
+    std::optional<qint64> nthLatestSent(const QString& service, const QString& keyHash,
+                                        qint64 after, qint64 n) override
     {
-        qint64 allowed = now;
-        for (const RequestLimit& limit : limits) {
-            // The window is full when it holds `count` requests; the oldest of the latest
-            // `count` leaves it one period after it was sent.
-            Statement& latest = *nthLatestRequest;
-            latest.bind(1, now).bind(2, service).bind(3, keyHash);
-            latest.bind(4, shifted(now, -limit.period.count())).bind(5, limit.count - 1);
-            if (latest.step(StoreError::Kind::Unusable)) {
-                allowed = std::max(allowed, shifted(latest.integer(0), limit.period.count()));
-                latest.reset();
-            }
-        }
-        return allowed;
+        Database::Statement& latest = *database_.nthLatestEntry;
+        latest.bind(1, service).bind(2, keyHash).bind(3, after).bind(4, n);
+        if (!latest.step(StoreError::Kind::Unusable))
+            return std::nullopt;
+        const qint64 sent = latest.integer(0);
+        latest.reset();
+        return sent;
     }
+
+    void moveEntriesAfter(const QString& service, const QString& keyHash, qint64 after,
+                          qint64 to) override
+    {
+        database_.moveEntriesAfter->bind(1, service)
+            .bind(2, keyHash)
+            .bind(3, after)
+            .bind(4, to)
+            .run();
+    }
+
+    void dropEntriesBefore(const QString& service, const QString& keyHash, qint64 before) override
+    {
+        database_.dropEntriesBefore->bind(1, service).bind(2, keyHash).bind(3, before).run();
+    }
+
+    qint64 countEntriesAt(const QString& service, const QString& keyHash, qint64 sent) override
+    {
+        if (!countAt_) {
+            countAt_.emplace(database_, "SELECT count(*) FROM requests WHERE service = ? "
+                                        "AND key_sha256 = ? AND sent = ?");
+        }
+        countAt_->bind(1, service).bind(2, keyHash).bind(3, sent);
+        countAt_->step(StoreError::Kind::Unusable);
+        const qint64 count = countAt_->integer(0);
+        countAt_->reset();
+        return count;
+    }
+
+    qint64 writeEntry(const QString& service, const QString& keyHash, qint64 sent) override
+    {
+        database_.writeEntry->bind(1, service).bind(2, keyHash).bind(3, sent).run();
+        return sqlite3_last_insert_rowid(database_.handle);
+    }
+
+    bool keepIfNewer(const KeptAnswer& answer) override
+    {
+        if (!keepIfNewer_) {
+            keepIfNewer_.emplace(
+                database_, "INSERT INTO answers (service, nif, fetched, content_type, body) "
+                           "VALUES (?, ?, ?, ?, ?) ON CONFLICT (service, nif) DO UPDATE SET "
+                           "fetched = excluded.fetched, content_type = excluded.content_type, "
+                           "body = excluded.body WHERE excluded.fetched > answers.fetched");
+        }
+        keepIfNewer_->bind(1, answer.service)
+            .bind(2, answer.number)
+            .bind(3, millisecondsOf(answer.answer.fetched))
+            .bind(4, answer.answer.contentType)
+            .bind(5, answer.answer.body)
+            .run();
+        return sqlite3_changes(database_.handle) > 0;
+    }
+
+private:
+    Database& database_;
+    std::optional<Database::Statement> countAt_;
+    std::optional<Database::Statement> keepIfNewer_;
 };
 
 SqliteAnswerStore::SqliteAnswerStore(const QString& path) : path_(path)
@@ -435,24 +501,8 @@ LedgerReservation SqliteAnswerStore::reserveRequest(const QString& service, cons
                                                     const QDateTime& now)
 {
     const std::lock_guard lock(mutex_);
-    const qint64 at = millisecondsOf(now);
-    Database::Transaction transaction(*database_);
-    const qint64 underWayUntil = shifted(at, UnderWaySpan.count());
-    database_->bringFutureRequestsToNow->bind(1, at)
-        .bind(2, service)
-        .bind(3, keyHash)
-        .bind(4, underWayUntil)
-        .run();
-    const qint64 allowed = database_->nextAllowed(service, keyHash, limits, at);
-    if (allowed > at) {
-        transaction.commit();
-        return LedgerReservation{std::nullopt, timeOf(allowed)};
-    }
-    database_->dropOldRequests->bind(1, shifted(at, -keptFor(limits).count())).run();
-    database_->writeRequest->bind(1, service).bind(2, keyHash).bind(3, underWayUntil).run();
-    const qint64 entry = sqlite3_last_insert_rowid(database_->handle);
-    transaction.commit();
-    return LedgerReservation{entry, {}};
+    Queries queries(*database_);
+    return StoreRules(queries).reserveRequest(service, keyHash, limits, now);
 }
 
 void SqliteAnswerStore::requestEnded(qint64 entry, const QDateTime& at)
@@ -465,7 +515,8 @@ QDateTime SqliteAnswerStore::nextAllowed(const QString& service, const QString& 
                                          const QList<RequestLimit>& limits, const QDateTime& now)
 {
     const std::lock_guard lock(mutex_);
-    return timeOf(database_->nextAllowed(service, keyHash, limits, millisecondsOf(now)));
+    Queries queries(*database_);
+    return StoreRules(queries).nextAllowed(service, keyHash, limits, now);
 }
 
 StoreStats SqliteAnswerStore::stats(const QDateTime& now)
@@ -548,47 +599,15 @@ QList<LedgerEntry> SqliteAnswerStore::ledger()
 qint64 SqliteAnswerStore::keepNewer(const QList<KeptAnswer>& answers)
 {
     const std::lock_guard lock(mutex_);
-    Database::Transaction transaction(*database_);
-    Database::Statement write(*database_,
-                              "INSERT INTO answers (service, nif, fetched, content_type, body) "
-                              "VALUES (?, ?, ?, ?, ?) ON CONFLICT (service, nif) DO UPDATE SET "
-                              "fetched = excluded.fetched, content_type = excluded.content_type, "
-                              "body = excluded.body WHERE excluded.fetched > answers.fetched");
-    qint64 kept = 0;
-    for (const KeptAnswer& answer : answers) {
-        write.bind(1, answer.service)
-            .bind(2, answer.number)
-            .bind(3, millisecondsOf(answer.answer.fetched))
-            .bind(4, answer.answer.contentType)
-            .bind(5, answer.answer.body)
-            .run();
-        kept += sqlite3_changes(database_->handle);
-    }
-    transaction.commit();
-    return kept;
+    Queries queries(*database_);
+    return StoreRules(queries).keepNewer(answers);
 }
 
 qint64 SqliteAnswerStore::addToLedger(const QList<LedgerEntry>& entries)
 {
     const std::lock_guard lock(mutex_);
-    Database::Transaction transaction(*database_);
-    Database::Statement count(*database_, "SELECT count(*) FROM requests WHERE service = ? "
-                                          "AND key_sha256 = ? AND sent = ?");
-    qint64 added = 0;
-    for (const EqualEntries& group : groupEqualEntries(entries)) {
-        const qint64 sent = millisecondsOf(group.entry.sent);
-        count.bind(1, group.entry.service).bind(2, group.entry.keyHash).bind(3, sent);
-        count.step(StoreError::Kind::Unusable);
-        const qint64 present = count.integer(0);
-        count.reset();
-        for (qint64 i = present; i < group.count; ++i, ++added)
-            database_->writeRequest->bind(1, group.entry.service)
-                .bind(2, group.entry.keyHash)
-                .bind(3, sent)
-                .run();
-    }
-    transaction.commit();
-    return added;
+    Queries queries(*database_);
+    return StoreRules(queries).addToLedger(entries);
 }
 
 } // namespace nifcheck

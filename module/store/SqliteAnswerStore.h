@@ -39,6 +39,7 @@ public:
 
 private:
     struct Database;
+    class Queries;
 
     const QString path_;
     std::unique_ptr<Database> database_;

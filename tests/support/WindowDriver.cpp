@@ -12,9 +12,9 @@ const QStringList WindowDriver::DetailFields = {"Edit4", "Edit5", "Edit6",
 const QStringList WindowDriver::Labels = {"Nome Fiscal", "Morada",   "Localidade",
                                           "Email",       "Telefone", "Site"};
 
-WindowDriver::WindowDriver(const SettingsInForce& settings, const HttpSettings& http,
+WindowDriver::WindowDriver(std::optional<Settings> fixedSettings, const HttpSettings& http,
                            std::unique_ptr<NotificationBackEnd> notifications)
-    : window_(std::make_unique<TForm2>(settings, std::move(notifications), http))
+    : window_(std::make_unique<TForm2>(std::move(fixedSettings), std::move(notifications), http))
 {
     window_->show();
     shown_ = QTest::qWaitForWindowExposed(window_.get());

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace nifcheck {
 
@@ -22,14 +23,14 @@ public:
     // The texts the six detail fields show while no details are there.
     static const QStringList Labels;
 
+    // The window on fixed settings.
     WindowDriver(const Settings& settings, const HttpSettings& http = {},
                  std::unique_ptr<NotificationBackEnd> notifications = nullptr)
-        : WindowDriver(SettingsInForce(settings), http, std::move(notifications))
+        : WindowDriver(std::optional(settings), http, std::move(notifications))
     {
     }
-    // The user's settings where `settings` is SettingsInForce{}.
-    WindowDriver(const SettingsInForce& settings, const HttpSettings& http = {},
-                 std::unique_ptr<NotificationBackEnd> notifications = nullptr);
+    // The window on the user's settings.
+    WindowDriver() : WindowDriver(std::nullopt, {}, nullptr) {}
 
     // False when the window did not appear on the screen in time.
     bool shown() const { return shown_; }
@@ -50,6 +51,9 @@ public:
     QStringList accessibleTexts(const QStringList& controls, QAccessible::Text kind) const;
 
 private:
+    WindowDriver(std::optional<Settings> fixedSettings, const HttpSettings& http,
+                 std::unique_ptr<NotificationBackEnd> notifications);
+
     std::unique_ptr<TForm2> window_;
     bool shown_ = false;
 };

@@ -1,4 +1,4 @@
-#include "lookup/metered/StorePath.h"
+#include "lookup/settings/StorePath.h"
 
 #include "lookup/address/StoreLocation.h"
 #include "lookup/api/StoreError.h"

@@ -1,0 +1,38 @@
+#pragma once
+// The steps of the request ledger, and of a copy from another store, that both answer stores
+// take alike: each store supplies its transaction and queries (StoreQueries), these steps
+// decide what to ask and what the answers mean. They do what AnswerStore promises for the
+// methods of the same names.
+
+#include "lookup/api/KeptAnswer.h"
+#include "lookup/api/LedgerEntry.h"
+#include "lookup/api/LedgerReservation.h"
+#include "lookup/api/RequestLimit.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace nifcheck {
+
+class StoreQueries;
+
+class StoreRules {
+public:
+    explicit StoreRules(StoreQueries& queries) : queries_(queries) {}
+
+    LedgerReservation reserveRequest(const QString& service, const QString& keyHash,
+                                     const QList<RequestLimit>& limits, const QDateTime& now);
+    QDateTime nextAllowed(const QString& service, const QString& keyHash,
+                          const QList<RequestLimit>& limits, const QDateTime& now);
+    qint64 addToLedger(const QList<LedgerEntry>& entries);
+    qint64 keepNewer(const QList<KeptAnswer>& answers);
+
+private:
+    qint64 nextAllowedAt(const QString& service, const QString& keyHash,
+                         const QList<RequestLimit>& limits, qint64 now);
+
+    StoreQueries& queries_;
+};
+
+} // namespace nifcheck
