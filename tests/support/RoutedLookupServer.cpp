@@ -19,6 +19,7 @@ using namespace std::chrono_literals;
 
 constexpr auto PollStep = 20ms;
 constexpr auto RequestTimeout = 10s;
+constexpr auto LongestHold = 120s;
 
 // The value of "q=" in the request line, up to the next '&' or blank.
 QByteArray askedNumber(const QByteArray& request)
@@ -41,6 +42,20 @@ bool pauseFor(std::chrono::milliseconds duration, const std::stop_token& stop)
         if (stop.stop_requested())
             return false;
         std::this_thread::sleep_for(PollStep);
+    }
+    return true;
+}
+
+// Waits until `release` is ready (at most LongestHold); false when the server is stopping.
+bool holdUntil(const std::shared_future<void>& release, const std::stop_token& stop)
+{
+    if (!release.valid())
+        return true;
+    const auto end = std::chrono::steady_clock::now() + LongestHold;
+    while (release.wait_for(PollStep) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < end) {
+        if (stop.stop_requested())
+            return false;
     }
     return true;
 }
@@ -151,7 +166,7 @@ void RoutedLookupServer::answer(int socket, const QByteArray& request, const std
     const Route route = routes_.value(
         number, Route{LoopbackServer::response("HTTP/1.1 404 Not Found\r\n", ""), {}});
     const QByteArray& answer = asked < route.first.size() ? route.first[asked] : route.answer;
-    if (pauseFor(route.delay, stop))
+    if (holdUntil(route.heldUntil, stop) && pauseFor(route.delay, stop))
         send(socket, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
     const std::lock_guard lock(mutex_);
     --atOnce_;
