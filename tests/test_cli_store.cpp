@@ -384,18 +384,26 @@ TEST_F(CliStoreTest, LedgerCountsEachSpellingOnceAndClampsItsTimes)
 TEST_F(CliStoreTest, KilledRunLosesNoAnswerItPrinted)
 {
     const std::vector<std::string> list(Numbers.begin(), Numbers.begin() + 5);
-    const RoutedLookupServer server(titleRoutes(list, 300ms));
+    // The third answer waits until the run is killed, so that it dies with numbers to go.
+    std::promise<void> runKilled;
+    QHash<QByteArray, Route> routes = titleRoutes(list);
+    routes[QByteArray::fromStdString(list[2])].heldUntil = runKilled.get_future().share();
+    const RoutedLookupServer server(routes);
     std::vector<std::string> arguments = list;
     arguments.insert(arguments.begin(), "lookup");
 
     int pid = 0;
+    bool killedOnce = false;
     std::string printed;
     CliRun killed;
     killed.started = [&pid](int started) { pid = started; };
     killed.output = [&](std::string_view bytes) {
         printed += bytes;
-        if (lines(printed).size() >= 2)
+        if (!killedOnce && lines(printed).size() >= 2) {
             ::kill(pid, SIGKILL);
+            killedOnce = true;
+            runKilled.set_value();
+        }
     };
     const CliOutcome outcome = run(server, arguments, killed);
     EXPECT_FALSE(outcome.exited);
