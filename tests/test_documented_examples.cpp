@@ -242,7 +242,7 @@ private:
             writtenByCommands.append(match.captured(1));
     }
 
-    SecretServiceDaemon keyring;
+    SecretServiceDaemon keyring; // the desktop's, on the test's own session bus
     RoutedLookupServer service{exampleRecords()};
     QTemporaryDir scratch;
     QProcessEnvironment environment;
