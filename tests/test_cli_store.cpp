@@ -528,6 +528,29 @@ TEST_F(CliStoreTest, SummaryAndLongWaitsAreSaidOnStandardError)
     EXPECT_EQ(lookup(server, {"--offline", Numbers[0]}).err, "");
 }
 
+// Jobs that wait for the same allowed request say so in one line between them; the wait for
+// the request after it is said again.
+TEST_F(CliStoreTest, AWaitOfSeveralJobsIsSaidOnce)
+{
+    // The first answer is slow: the other jobs find its request under way, and each works
+    // out an end of its wait of its own.
+    QHash<QByteArray, Route> routes = titleRoutes({Numbers[0], Numbers[1], Numbers[2]});
+    routes[QByteArray::fromStdString(Numbers[0])].delay = 1s;
+    const RoutedLookupServer server(routes);
+    const CliOutcome outcome = lookup(server, {"--jobs", "4", "--quota", "1/8s", "--max-wait",
+                                               "30s", Numbers[0], Numbers[1], Numbers[2]});
+
+    EXPECT_EQ(outcome.status, AllFound);
+    const std::vector<std::string> said = lines(outcome.err);
+    ASSERT_EQ(said.size(), 2u) << outcome.err;
+    for (const std::string& line : said) {
+        EXPECT_TRUE(std::regex_match(line, std::regex("nifcheck-cli: waiting until " + TimeText +
+                                                      " for the next allowed request\n")))
+            << line;
+    }
+    EXPECT_NE(said[0], said[1]);
+}
+
 TEST_F(CliStoreTest, UnusableStoreIsLeftByteForByte)
 {
     const RoutedLookupServer server(titleRoutes({Numbers[0]}));

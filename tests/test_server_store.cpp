@@ -192,7 +192,12 @@ TEST_F(ServerStoreTest, ServerStoppedMidRunStopsTheAskingAndTheNextRunGoesOn)
     const CliOutcome cut = desk.run(joined({"lookup"}, Numbers), options);
     EXPECT_EQ(cut.status, SomeFailed);
     ASSERT_TRUE(printed.starts_with(titleLine(Numbers[0]))) << printed;
-    EXPECT_NE(printed.find("\tfailed\tnot asked: "), std::string::npos) << printed;
+    // The reason names the server, as when a run starts without it.
+    const bool serverNamed =
+        printed.find("\tfailed\tnot asked: cannot reach the store server " + uri()) !=
+            std::string::npos ||
+        printed.find("\tfailed\tnot asked: lost the store server " + uri()) != std::string::npos;
+    EXPECT_TRUE(serverNamed) << printed;
     EXPECT_NE(printed.find(cluster.socketFolder().toStdString()), std::string::npos) << printed;
     const std::size_t askedBeforeTheStop = service.requestTimes().size();
     EXPECT_LT(askedBeforeTheStop, Numbers.size());
