@@ -384,18 +384,26 @@ TEST_F(CliStoreTest, LedgerCountsEachSpellingOnceAndClampsItsTimes)
 TEST_F(CliStoreTest, KilledRunLosesNoAnswerItPrinted)
 {
     const std::vector<std::string> list(Numbers.begin(), Numbers.begin() + 5);
-    const RoutedLookupServer server(titleRoutes(list, 300ms));
+    // The third answer waits until the run is killed, so that it dies with numbers to go.
+    std::promise<void> runKilled;
+    QHash<QByteArray, Route> routes = titleRoutes(list);
+    routes[QByteArray::fromStdString(list[2])].heldUntil = runKilled.get_future().share();
+    const RoutedLookupServer server(routes);
     std::vector<std::string> arguments = list;
     arguments.insert(arguments.begin(), "lookup");
 
     int pid = 0;
+    bool killedOnce = false;
     std::string printed;
     CliRun killed;
     killed.started = [&pid](int started) { pid = started; };
     killed.output = [&](std::string_view bytes) {
         printed += bytes;
-        if (lines(printed).size() >= 2)
+        if (!killedOnce && lines(printed).size() >= 2) {
             ::kill(pid, SIGKILL);
+            killedOnce = true;
+            runKilled.set_value();
+        }
     };
     const CliOutcome outcome = run(server, arguments, killed);
     EXPECT_FALSE(outcome.exited);
@@ -518,6 +526,29 @@ TEST_F(CliStoreTest, SummaryAndLongWaitsAreSaidOnStandardError)
     EXPECT_EQ(kept.err, "nifcheck-cli: 3 numbers: 2 ok (2 from the store), 0 invalid, 1 failed, "
                         "0 not asked\n");
     EXPECT_EQ(lookup(server, {"--offline", Numbers[0]}).err, "");
+}
+
+// Jobs that wait for the same allowed request say so in one line between them; the wait for
+// the request after it is said again.
+TEST_F(CliStoreTest, AWaitOfSeveralJobsIsSaidOnce)
+{
+    // The first answer is slow: the other jobs find its request under way, and each works
+    // out an end of its wait of its own.
+    QHash<QByteArray, Route> routes = titleRoutes({Numbers[0], Numbers[1], Numbers[2]});
+    routes[QByteArray::fromStdString(Numbers[0])].delay = 1s;
+    const RoutedLookupServer server(routes);
+    const CliOutcome outcome = lookup(server, {"--jobs", "4", "--quota", "1/8s", "--max-wait",
+                                               "30s", Numbers[0], Numbers[1], Numbers[2]});
+
+    EXPECT_EQ(outcome.status, AllFound);
+    const std::vector<std::string> said = lines(outcome.err);
+    ASSERT_EQ(said.size(), 2u) << outcome.err;
+    for (const std::string& line : said) {
+        EXPECT_TRUE(std::regex_match(line, std::regex("nifcheck-cli: waiting until " + TimeText +
+                                                      " for the next allowed request\n")))
+            << line;
+    }
+    EXPECT_NE(said[0], said[1]);
 }
 
 TEST_F(CliStoreTest, UnusableStoreIsLeftByteForByte)

@@ -168,7 +168,11 @@ TEST_F(ServerStoreTest, TwoDesksShareAnswersAndHoldOneQuotaAtOnce)
 
 TEST_F(ServerStoreTest, ServerStoppedMidRunStopsTheAskingAndTheNextRunGoesOn)
 {
-    const RoutedLookupServer service(titleRoutes(), 200ms);
+    // The second answer waits until the server is gone, so that the run goes on without it.
+    std::promise<void> serverStopped;
+    QHash<QByteArray, Route> routes = titleRoutes();
+    routes[QByteArray::fromStdString(Numbers[1])].heldUntil = serverStopped.get_future().share();
+    const RoutedLookupServer service(routes);
     const Desk desk(service);
     desk.setStore(cluster.uri());
 
@@ -176,15 +180,24 @@ TEST_F(ServerStoreTest, ServerStoppedMidRunStopsTheAskingAndTheNextRunGoesOn)
     // desks could not count, and what was printed stays.
     CliRun options;
     std::string printed;
+    bool stopped = false;
     options.output = [&](std::string_view text) {
-        if (printed.empty() && text.find('\n') != std::string_view::npos)
-            cluster.stop();
         printed += text;
+        if (!stopped && printed.find('\n') != std::string::npos) {
+            cluster.stop();
+            stopped = true;
+            serverStopped.set_value();
+        }
     };
     const CliOutcome cut = desk.run(joined({"lookup"}, Numbers), options);
     EXPECT_EQ(cut.status, SomeFailed);
     ASSERT_TRUE(printed.starts_with(titleLine(Numbers[0]))) << printed;
-    EXPECT_NE(printed.find("\tfailed\tnot asked: "), std::string::npos) << printed;
+    // The reason names the server, as when a run starts without it.
+    const bool serverNamed =
+        printed.find("\tfailed\tnot asked: cannot reach the store server " + uri()) !=
+            std::string::npos ||
+        printed.find("\tfailed\tnot asked: lost the store server " + uri()) != std::string::npos;
+    EXPECT_TRUE(serverNamed) << printed;
     EXPECT_NE(printed.find(cluster.socketFolder().toStdString()), std::string::npos) << printed;
     const std::size_t askedBeforeTheStop = service.requestTimes().size();
     EXPECT_LT(askedBeforeTheStop, Numbers.size());

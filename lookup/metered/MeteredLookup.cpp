@@ -52,9 +52,14 @@ LookupOutcome noRecord(const NoRecord& none)
 
 LookupOutcome noLedger(const StoreError& error)
 {
-    return failed(QStringLiteral("not asked: the request ledger cannot be written (%1)")
-                      .arg(QString::fromUtf8(error.what())),
-                  LookupOutcome::Failure::NoLedger);
+    const QString reason = QString::fromUtf8(error.what());
+    // A server that cannot be reached is named as when a run starts without it.
+    if (error.kind() == StoreError::Kind::Unreachable)
+        return failed(QStringLiteral("not asked: %1").arg(reason),
+                      LookupOutcome::Failure::NoLedger);
+    return failed(
+        QStringLiteral("not asked: the request ledger cannot be written (%1)").arg(reason),
+        LookupOutcome::Failure::NoLedger);
 }
 
 // What failed in a user's words where the HTTP layer gives them, else the failure's message.
