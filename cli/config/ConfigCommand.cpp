@@ -3,11 +3,11 @@
 #include "cli/config/TerminalEchoOff.h"
 #include "cli/io/Diagnostics.h"
 #include "cli/io/IoError.h"
-#include "lookup/address/StoreLocation.h"
 #include "lookup/settings/AccessKeyStore.h"
 #include "lookup/settings/Durations.h"
 #include "lookup/settings/Settings.h"
 #include "lookup/settings/SettingsRules.h"
+#include "lookup/settings/StorePath.h"
 
 #include <QCommandLineParser>
 
@@ -60,6 +60,9 @@ QString hostFaultMessage(HostFault fault)
         return QStringLiteral("the host holds blanks");
     case HostFault::Scheme:
         return QStringLiteral("the host may start with http:// or https:// only");
+    case HostFault::UserInfo:
+        return QStringLiteral("the host holds a user name or password (user:password@), which "
+                              "nifcheck never sends; the service knows you by the access key");
     }
     return {};
 }
