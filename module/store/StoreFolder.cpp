@@ -26,7 +26,7 @@ QString lastError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Makes `folder` and each missing folder above it, private to the user (mode 700).
+// Makes `folder` and each missing folder above it, with mode 700.
 bool makeFolders(const QString& folder)
 {
     if (QFileInfo(folder).isDir())
