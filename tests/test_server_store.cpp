@@ -232,11 +232,21 @@ TEST_F(ServerStoreTest, PasswordInTheAddressIsRefusedWhereverItComesFrom)
     const RoutedLookupServer service(titleRoutes());
     const Desk desk(service);
     const std::string socket = cluster.socketFolder().toStdString();
-    const std::vector<std::string> addresses = {
-        "postgresql://desk:s3cr3t@/nifcheck?host=" + socket, "postgres://desk:@localhost/nifcheck",
-        "postgresql:///nifcheck?host=" + socket + "&password=s3cr3t",
-        "postgresql:///nifcheck?sslmode=require&%70assword=s3cr3t"};
-    for (const std::string& address : addresses) {
+    // Every spelling of a password that libpq reads.
+    const struct {
+        std::string address;
+        bool uri; // false: libpq's key=value form, which --to refuses as no URI at all
+    } addresses[] = {
+        {"postgresql://desk:s3cr3t@/nifcheck?host=" + socket, true},
+        {"postgres://desk:@localhost/nifcheck", true},
+        {"postgresql:///nifcheck?host=" + socket + "&password=s3cr3t", true},
+        {"postgresql:///nifcheck?sslmode=require&%70assword=s3cr3t", true},
+        {"postgresql://desk:s3cr3t?x@/nifcheck?host=" + socket, true},
+        {"postgresql:///nifcheck?host=" + socket + "&sslpassword=s3cr3t", true},
+        {"POSTGRESQL://desk:s3cr3t@/nifcheck", true},
+        {"host=" + socket + " dbname=nifcheck password=s3cr3t", false},
+    };
+    for (const auto& [address, uri] : addresses) {
         SCOPED_TRACE(address);
         const CliOutcome config = desk.run({"config", "--store", address});
         EXPECT_EQ(config.status, Failure);
@@ -245,7 +255,9 @@ TEST_F(ServerStoreTest, PasswordInTheAddressIsRefusedWhereverItComesFrom)
 
         const CliOutcome copy = desk.run({"store", "copy", "--to", address});
         EXPECT_EQ(copy.status, Failure);
-        EXPECT_NE(copy.err.find("~/.pgpass"), std::string::npos) << copy.err;
+        if (uri) {
+            EXPECT_NE(copy.err.find("~/.pgpass"), std::string::npos) << copy.err;
+        }
 
         // Written by hand: refused where it is read, and never printed.
         desk.setStore(QString::fromStdString(address));

@@ -4,11 +4,11 @@
 #include "cli/io/Diagnostics.h"
 #include "cli/io/IoError.h"
 #include "cli/io/LookupSettingOptions.h"
-#include "lookup/address/StoreLocation.h"
 #include "lookup/settings/AccessKeyStore.h"
 #include "lookup/settings/Durations.h"
 #include "lookup/settings/Settings.h"
 #include "lookup/settings/SettingsRules.h"
+#include "lookup/settings/StorePath.h"
 
 #include <QCommandLineParser>
 
@@ -61,6 +61,9 @@ QString hostFaultMessage(HostFault fault)
         return QStringLiteral("the host holds blanks");
     case HostFault::Scheme:
         return QStringLiteral("the host may start with http:// or https:// only");
+    case HostFault::UserInfo:
+        return QStringLiteral("the host holds a user name or password (user:password@), which "
+                              "nifcheck never sends; the service knows you by the access key");
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "cli/store/StoreMode.h"
 #include "lookup/address/LookupAddress.h"
 #include "lookup/address/StoreLocation.h"
+#include "lookup/address/UserPart.h"
 #include "lookup/api/AnswerStore.h"
 #include "lookup/api/UtcTimeText.h"
 #include "lookup/metered/LedgerKeyHash.h"
@@ -44,7 +45,7 @@ QString statsText(AnswerStore& store, LookupSetup& setup)
         setup.host().isEmpty() ? QString() : ServiceAddress(setup.host());
     for (const ServiceRequests& service : stats.services) {
         text += QStringLiteral("requests\t%1\tminute %2\thour %3\tday %4\tmonth %5")
-                    .arg(service.service)
+                    .arg(shownAddress(service.service))
                     .arg(service.lastMinute)
                     .arg(service.lastHour)
                     .arg(service.lastDay)
