@@ -47,8 +47,9 @@ done
 for font in tahoma.ttf tahomabd.ttf; do
     [[ -L $prefix/share/fonts/truetype/nifcheck/$font ]] || fail "the font link $font is not installed"
 done
-zcat "$prefix/share/man/man1/nifcheck-cli.1.gz" | grep -q '^\.TH NIFCHECK-CLI 1 ' ||
-    fail "the installed manual page is not nifcheck-cli's"
+# Read whole first: grep -q stops at the first match, and zcat would fail writing the rest.
+manual=$(zcat "$prefix/share/man/man1/nifcheck-cli.1.gz")
+grep -q '^\.TH NIFCHECK-CLI 1 ' <<<"$manual" || fail "the installed manual page is not nifcheck-cli's"
 
 # The installed command line loads the installed module: a lookup of a closed port fails in
 # the HTTP layer, not in the loader.
