@@ -15,7 +15,6 @@
 #include "cli/lookup/OutcomeLines.h"
 #include "cli/lookup/ProgressLine.h"
 #include "cli/lookup/RecordFields.h"
-#include "lookup/api/StoreError.h"
 #include "lookup/api/UtcTimeText.h"
 #include "lookup/metered/MeteredLookup.h"
 
@@ -167,10 +166,8 @@ int lookUp(LookupArguments& inForce, const SubcommandArguments& arguments)
         return batch.anyInvalid() ? ExitSomeInvalid : ExitAllFound;
     } catch (const IoError& error) {
         return fail(error);
-    } catch (const StoreError& error) {
-        return fail(QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {
-        // The HTTP layer could not be set up.
+        // The store or the HTTP layer could not be set up.
         return fail(QString::fromUtf8(error.what()));
     }
 }

@@ -13,7 +13,6 @@
 #include "cli/saft/SaftCommandOptions.h"
 #include "cli/saft/SaftError.h"
 #include "cli/saft/SaftReader.h"
-#include "lookup/api/StoreError.h"
 #include "lookup/api/UtcTimeText.h"
 
 #include <QCommandLineParser>
@@ -123,10 +122,8 @@ int checkSaft(SaftArguments& inForce)
         return exitStatusOf(lines.counts());
     } catch (const IoError& error) {
         return fail(error);
-    } catch (const StoreError& error) {
-        return fail(QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {
-        // The HTTP layer could not be set up.
+        // The store or the HTTP layer could not be set up.
         return fail(QString::fromUtf8(error.what()));
     }
 }
