@@ -99,14 +99,13 @@ RoundTrips reservationRoundTrips(AnswerStore& store, const QString& service)
     for (int i = 0; i < Reservations; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const LedgerReservation reservation =
-            store.reserveRequest(service, keyHash, quota, QDateTime::currentDateTimeUtc());
+        const LedgerReservation reservation = store.reserveRequest(service, keyHash, quota);
         times.push_back(timer.nsecsElapsed() / 1e6);
         if (!reservation.entry) {
             std::fprintf(stderr, "reservation refused\n");
             std::exit(1);
         }
-        store.requestEnded(*reservation.entry, QDateTime::currentDateTimeUtc());
+        store.requestEnded(*reservation.entry);
     }
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2], times[times.size() * 95 / 100]};

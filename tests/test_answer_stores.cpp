@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 const QString Service = QStringLiteral("http://lookup.example");
 const QString Key = QStringLiteral("ab").repeated(32);
 const QDateTime T0 = QDateTime::fromString(QStringLiteral("2026-01-01T00:00:00Z"), Qt::ISODate);
-const QDateTime Latest = QDateTime::fromString(QStringLiteral("9999-12-31T23:59:59Z"), Qt::ISODate);
 
 QDateTime at(std::chrono::milliseconds offset)
 {
@@ -32,6 +31,8 @@ class StorePlace {
 public:
     virtual ~StorePlace() = default;
     virtual std::unique_ptr<AnswerStore> open() = 0;
+    // The store as another run opens it; none where this process cannot be another run.
+    virtual std::unique_ptr<AnswerStore> openAnother() { return nullptr; }
 };
 
 class LocalFile : public StorePlace {
@@ -51,6 +52,7 @@ public:
     {
         return std::make_unique<PostgresAnswerStore>(cluster_.uri());
     }
+    std::unique_ptr<AnswerStore> openAnother() override { return open(); }
 
 private:
     PostgresCluster cluster_;
@@ -63,28 +65,40 @@ protected:
     AnswerStoreTest() : place_(GetParam()()), store_(place_->open()) {}
 
     AnswerStore& store() { return *store_; }
+    // The same store as another run sees it: another connection to the server; on the
+    // local file, where a run is a process, this one made to look like another.
+    std::unique_ptr<AnswerStore> openAnother() { return place_->openAnother(); }
 
 private:
     std::unique_ptr<StorePlace> place_;
     std::unique_ptr<AnswerStore> store_;
 };
 
-TEST_P(AnswerStoreTest, AnswersAreKeptAsReceivedAndReplaced)
+TEST_P(AnswerStoreTest, AnswersAreKeptAsReceivedAndDatedByTheStoresClock)
 {
     const QByteArray bytes("{\"a\":\"\xff\x00\xc3\xa9\"}", 12); // not UTF-8, a NUL inside
-    const StoredAnswer first{at(1234ms), QStringLiteral("application/json; charset=latin1"), bytes};
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    // The caller's time is not the store's: a clock an hour off dates nothing.
+    const StoredAnswer first{before.addSecs(-3600), "application/json; charset=latin1", bytes};
     store().keep(Service, "123456789", first);
     const std::optional<StoredAnswer> kept = store().answer(Service, "123456789");
     ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->fetched, first.fetched);
+    EXPECT_LE(before.msecsTo(kept->fetched), 2000);
+    EXPECT_GE(before.msecsTo(kept->fetched), 0);
+    EXPECT_GE(kept->age.count(), 0);
+    EXPECT_LT(kept->age, 2s);
     EXPECT_EQ(kept->contentType, first.contentType);
     EXPECT_EQ(kept->body, bytes);
     EXPECT_FALSE(store().answer(Service + "/", "123456789"));
     EXPECT_FALSE(store().answer(Service, "500000000"));
 
-    store().keep(Service, "123456789", StoredAnswer{at(1s), "text/plain", "later"});
+    store().keep(Service, "123456789", StoredAnswer{first.fetched, "text/plain", "later"});
     EXPECT_EQ(store().answer(Service, "123456789")->body, "later");
-    EXPECT_EQ(store().answer(Service, "123456789")->fetched, at(1s));
+
+    // One dated ahead of the store's clock (kept by a copy) says so by its age.
+    store().keepNewer(
+        {{Service, "500000000", StoredAnswer{before.addSecs(3600), "text/plain", "x"}}});
+    EXPECT_LT(store().answer(Service, "500000000")->age, -3500s);
 }
 
 // Two requests per 10 seconds: a request counts as now while under way, and from the end
@@ -92,76 +106,90 @@ TEST_P(AnswerStoreTest, AnswersAreKeptAsReceivedAndReplaced)
 TEST_P(AnswerStoreTest, ReservationsKeepTheLimitByTheEndsOfTheExchanges)
 {
     const QList<RequestLimit> limits = {{2, 10s}};
-    const LedgerReservation first = store().reserveRequest(Service, Key, limits, at(0s));
-    const LedgerReservation second = store().reserveRequest(Service, Key, limits, at(1s));
+    const LedgerReservation first = store().reserveRequest(Service, Key, limits);
+    const LedgerReservation second = store().reserveRequest(Service, Key, limits);
     ASSERT_TRUE(first.entry);
     ASSERT_TRUE(second.entry);
     EXPECT_NE(*first.entry, *second.entry);
 
-    const LedgerReservation third = store().reserveRequest(Service, Key, limits, at(2s));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const LedgerReservation third = store().reserveRequest(Service, Key, limits);
     EXPECT_FALSE(third.entry);
-    EXPECT_EQ(third.nextAllowed, at(12s)) << "both under way count as made now";
+    EXPECT_TRUE(third.afterRequestUnderWay);
+    EXPECT_NEAR(now.msecsTo(third.nextAllowed), 10'000, 2000) << "under way counts as made now";
     // Another key or service has a ledger of its own.
-    EXPECT_TRUE(
-        store().reserveRequest(Service, QString(Key).replace('a', 'c'), limits, at(2s)).entry);
-    EXPECT_TRUE(store().reserveRequest(Service + ":8080", Key, limits, at(2s)).entry);
+    EXPECT_TRUE(store().reserveRequest(Service, QString(Key).replace('a', 'c'), limits).entry);
+    EXPECT_TRUE(store().reserveRequest(Service + ":8080", Key, limits).entry);
 
-    store().requestEnded(*first.entry, at(3s));
-    store().requestEnded(*second.entry, at(4s));
-    EXPECT_EQ(store().nextAllowed(Service, Key, limits, at(5s)), at(13s));
-    EXPECT_FALSE(store().reserveRequest(Service, Key, limits, at(12'999ms)).entry);
-    EXPECT_TRUE(store().reserveRequest(Service, Key, limits, at(13s)).entry);
+    store().requestEnded(*first.entry);
+    store().requestEnded(*second.entry);
+    const LedgerReservation fourth = store().reserveRequest(Service, Key, limits);
+    EXPECT_FALSE(fourth.entry);
+    EXPECT_FALSE(fourth.afterRequestUnderWay) << "both ended: the time is known";
+    EXPECT_NEAR(now.msecsTo(fourth.nextAllowed), 10'000, 2000);
+    EXPECT_LE(std::abs(store().nextAllowed(Service, Key, limits).msecsTo(fourth.nextAllowed)), 100);
+
+    // A reservation whose request was not sent is given back.
+    store().giveBack(*store().reserveRequest(Service, Key, {{3, 10s}}).entry);
+    EXPECT_TRUE(store().reserveRequest(Service, Key, {{3, 10s}}).entry);
+    EXPECT_FALSE(store().reserveRequest(Service, Key, {{3, 10s}}).entry);
 }
 
-// A reservation drops old entries of its own service and key only: a quota of one request
-// every 60 days on one key keeps its entry while other keys and services with short
-// quotas reserve meanwhile.
-TEST_P(AnswerStoreTest, OldEntriesGoByTheQuotaOfTheirOwnServiceAndKey)
+// Entries dated ahead of the store's clock (written by a wrong clock) count as made now
+// until the clock reaches them, and keep their time; no time overflows.
+TEST_P(AnswerStoreTest, EntriesAheadCountAsNowAndKeepTheirTime)
 {
-    const QList<RequestLimit> everySixtyDays = {{1, 60 * 24h}};
-    const LedgerReservation first = store().reserveRequest(Service, Key, everySixtyDays, at(0s));
-    ASSERT_TRUE(first.entry);
-    store().requestEnded(*first.entry, at(1s));
-
+    const QDateTime ahead = QDateTime::currentDateTimeUtc().addSecs(3600).toUTC();
+    store().addToLedger({LedgerEntry{Service, Key, ahead}});
     const QList<RequestLimit> oneAMinute = {{1, 1min}};
-    ASSERT_TRUE(
-        store()
-            .reserveRequest(Service, QString(Key).replace('a', 'c'), oneAMinute, at(40 * 24h))
-            .entry);
-    ASSERT_TRUE(store().reserveRequest(Service + ":8080", Key, oneAMinute, at(40 * 24h)).entry);
-
-    EXPECT_EQ(store().nextAllowed(Service, Key, everySixtyDays, at(40 * 24h)), at(60 * 24h + 1s));
-    EXPECT_EQ(store().ledger().size(), 3);
-}
-
-TEST_P(AnswerStoreTest, WrongClocksAndFarTimesAreHeldInBounds)
-{
-    // An entry written by a clock a day ahead counts as made now, not for a day.
-    store().addToLedger({LedgerEntry{Service, Key, at(24h)}});
-    const QList<RequestLimit> oneAMinute = {{1, 1min}};
-    EXPECT_EQ(store().reserveRequest(Service, Key, oneAMinute, at(0s)).nextAllowed, at(1min));
+    const LedgerReservation refused = store().reserveRequest(Service, Key, oneAMinute);
+    EXPECT_FALSE(refused.entry);
+    EXPECT_EQ(refused.nextAllowed.secsTo(ahead.addSecs(60)), 0);
+    EXPECT_FALSE(refused.afterRequestUnderWay);
+    EXPECT_EQ(store().ledger().value(0).sent, ahead);
 
     // Periods and times beyond the year 9999 end there.
     const QList<RequestLimit> forAges = {
         {1, std::chrono::milliseconds(1'000'000'000) * 30 * 24 * 3600}};
-    EXPECT_EQ(store().nextAllowed(Service, Key, forAges, at(0s)), Latest);
-    const LedgerReservation far =
-        store().reserveRequest(Service + "/far", Key, oneAMinute, Latest.addYears(5));
-    ASSERT_TRUE(far.entry);
-    EXPECT_EQ(store().nextAllowed(Service + "/far", Key, oneAMinute, Latest), Latest);
+    EXPECT_EQ(store().nextAllowed(Service, Key, forAges).date().year(), 9999);
+}
+
+// A number claimed by one run is held against another until the answer is kept or the claim
+// is let go; an answer younger than asked comes instead of a claim.
+TEST_P(AnswerStoreTest, ClaimsHoldANumberForOneRun)
+{
+    const std::unique_ptr<AnswerStore> otherRun = openAnother();
+    if (!otherRun)
+        GTEST_SKIP() << "a run of the local file is a process: two desks at once show it";
+    EXPECT_TRUE(store().claimNumber(Service, "123456789", 1h).claimed());
+    EXPECT_TRUE(store().claimNumber(Service, "123456789", 1h).claimed()) << "its own again";
+    const NumberClaim held = otherRun->claimNumber(Service, "123456789", 1h);
+    EXPECT_TRUE(held.heldElsewhere);
+    EXPECT_FALSE(held.answer);
+    EXPECT_TRUE(otherRun->claimNumber(Service, "500000000", 1h).claimed());
+
+    store().keep(Service, "123456789", StoredAnswer{{}, "application/json", "kept"});
+    const NumberClaim answered = otherRun->claimNumber(Service, "123456789", 1h);
+    ASSERT_TRUE(answered.answer);
+    EXPECT_EQ(answered.answer->body, "kept");
+    // Too old for the one asking: the claim is still held until it is let go.
+    EXPECT_TRUE(otherRun->claimNumber(Service, "123456789", 0ms).heldElsewhere);
+    store().releaseClaim(Service, "123456789");
+    EXPECT_TRUE(otherRun->claimNumber(Service, "123456789", 0ms).claimed());
 }
 
 TEST_P(AnswerStoreTest, StatsForgetAndClear)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const char* number : {"123456789", "500000000"})
-        store().keep(Service, number, StoredAnswer{now.addSecs(-7200), "application/json", "{}"});
-    store().keep(Service + ":8080", "123456789", StoredAnswer{now, "application/json", "{}"});
+    store().keepNewer(
+        {{Service, "123456789", StoredAnswer{now.addSecs(-7200), "application/json", "{}"}},
+         {Service, "500000000", StoredAnswer{now.addSecs(-7200), "application/json", "{}"}},
+         {Service + ":8080", "123456789", StoredAnswer{now, "application/json", "{}"}}});
     store().addToLedger({LedgerEntry{Service, Key, now.addSecs(-30)},
                          LedgerEntry{Service, Key, now.addSecs(-1800)},
                          LedgerEntry{Service + ":8080", Key, now.addDays(-2)}});
 
-    const StoreStats stats = store().stats(now);
+    const StoreStats stats = store().stats();
     EXPECT_EQ(stats.answers, 3);
     EXPECT_EQ(stats.oldest, now.addSecs(-7200));
     EXPECT_EQ(stats.newest, now);
@@ -173,19 +201,19 @@ TEST_P(AnswerStoreTest, StatsForgetAndClear)
     EXPECT_EQ(stats.services[1].lastMonth, 1);
 
     EXPECT_EQ(store().forget({"123456789", "100000010"}), 2);
-    EXPECT_EQ(store().stats(now).answers, 1);
+    EXPECT_EQ(store().stats().answers, 1);
     store().clear(false);
-    EXPECT_EQ(store().stats(now).answers, 0);
-    EXPECT_EQ(store().stats(now).services.size(), 2);
+    EXPECT_EQ(store().stats().answers, 0);
+    EXPECT_EQ(store().stats().services.size(), 2);
     store().clear(true);
-    EXPECT_TRUE(store().stats(now).services.isEmpty());
+    EXPECT_TRUE(store().stats().services.isEmpty());
 }
 
 // What a copy from another store relies on: the newer answer wins, and entries already in
 // the ledger, one by one, are not added again.
 TEST_P(AnswerStoreTest, KeepNewerAndAddToLedgerCountNothingTwice)
 {
-    store().keep(Service, "123456789", StoredAnswer{at(10s), "application/json", "kept"});
+    store().keepNewer({{Service, "123456789", StoredAnswer{at(10s), "application/json", "kept"}}});
     const QList<KeptAnswer> answers = {
         {Service, "123456789", StoredAnswer{at(5s), "application/json", "older"}},
         {Service, "123456789", StoredAnswer{at(10s), "application/json", "as new"}},

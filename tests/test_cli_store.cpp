@@ -401,8 +401,9 @@ TEST_F(CliStoreTest, LedgerCountsEachSpellingOnceAndClampsItsTimes)
     const QString host = QString::fromLatin1(server.host());
     {
         SqliteAnswerStore store(home.storeFile());
-        store.reserveRequest(ServiceAddress(host), LedgerKeyHash(QString::fromStdString(Key)), {},
-                             QDateTime(QDate(9999, 12, 31), QTime(23, 0), Qt::UTC));
+        store.addToLedger(
+            {LedgerEntry{ServiceAddress(host), LedgerKeyHash(QString::fromStdString(Key)),
+                         QDateTime(QDate(9999, 12, 31), QTime(23, 0), Qt::UTC)}});
     }
     const auto lookupAs = [&](const QString& spelling, const std::string& key,
                               const std::string& number) {

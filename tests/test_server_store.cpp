@@ -9,13 +9,17 @@
 #include "tests/support/ScratchConfigHome.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <future>
 #include <regex>
+#include <thread>
 
 namespace nifcheck {
 
@@ -68,26 +72,42 @@ std::vector<std::string> joined(std::vector<std::string> first,
     return first;
 }
 
+// What sets a run's wall clock off by `off` as libfaketime reads it ("-1h", "+60"): Debian's
+// faketime, with the clocks that time-outs use left alone.
+std::vector<std::string> clockOff(const std::string& off)
+{
+    QDirIterator found("/usr/lib", {"libfaketime.so.1"}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_TRUE(found.hasNext()) << "libfaketime (Debian's faketime) is missing";
+    const std::string library =
+        found.hasNext() ? QFile::encodeName(found.next()).toStdString() : std::string();
+    return {"LD_PRELOAD=" + library, "FAKETIME=" + off, "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+}
+
 // One desk of the office: its own home, settings and local store, the office's key.
 class Desk {
 public:
     Desk(const RoutedLookupServer& service) : host_(service.host().toStdString()) {}
 
+    // `options.environment` comes on top of the desk's own.
     CliOutcome run(std::vector<std::string> arguments, CliRun options = {}) const
     {
         const std::string home = QFile::encodeName(scratch_.path()).toStdString();
         options.arguments = std::move(arguments);
-        options.environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                               "XDG_STATE_HOME=" + home + "/state", "NIFCHECK_LOOKUP_HOST=" + host_,
-                               "NIFCHECK_ACCESS_KEY=" + Key};
+        options.environment.insert(options.environment.begin(),
+                                   {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                    "XDG_STATE_HOME=" + home + "/state",
+                                    "NIFCHECK_LOOKUP_HOST=" + host_, "NIFCHECK_ACCESS_KEY=" + Key});
         const CliOutcome outcome = runCli(options);
         EXPECT_EQ(outcome.out.find(Key), std::string::npos);
         EXPECT_EQ(outcome.err.find(Key), std::string::npos);
         return outcome;
     }
-    CliOutcome lookup(const std::vector<std::string>& arguments) const
+    CliOutcome lookup(const std::vector<std::string>& arguments,
+                      std::vector<std::string> environment = {}) const
     {
-        return run(joined({"lookup"}, arguments));
+        CliRun options;
+        options.environment = std::move(environment);
+        return run(joined({"lookup"}, arguments), options);
     }
 
     // The settings file's line Store, written as by hand.
@@ -101,6 +121,15 @@ private:
     QTemporaryDir scratch_;
     std::string host_;
 };
+
+// A lookup started now that runs beside the test.
+std::future<CliOutcome> lookupAtOnce(const Desk& desk, std::vector<std::string> arguments,
+                                     std::vector<std::string> environment = {})
+{
+    return std::async(std::launch::async, [&desk, arguments, environment] {
+        return desk.lookup(arguments, environment);
+    });
+}
 
 class ServerStoreTest : public testing::Test {
 protected:
@@ -299,10 +328,10 @@ TEST_F(ServerStoreTest, NewerSchemaAndForeignTablesAreLeftAlone)
         const char* message;
     } cases[] = {
         {"CREATE TABLE nifcheck_schema (version integer NOT NULL); "
-         "INSERT INTO nifcheck_schema VALUES (2); "
+         "INSERT INTO nifcheck_schema VALUES (99); "
          "CREATE TABLE nifcheck_answers (anything text); "
          "INSERT INTO nifcheck_answers VALUES ('kept')",
-         "was written by a newer version of nifcheck (store version 2)"},
+         "was written by a newer version of nifcheck (store version 99)"},
         {"CREATE TABLE nifcheck_answers (anything text); "
          "INSERT INTO nifcheck_answers VALUES ('kept')",
          "holds tables named nifcheck_... that nifcheck did not make"},
@@ -353,6 +382,128 @@ TEST_F(ServerStoreTest, CopyTwiceDoublesNothingAndTheNewerAnswerStays)
     // The copies serve the office: nothing more is asked.
     EXPECT_EQ(desk.lookup(three).out, titleLines(three));
     EXPECT_EQ(service.requestTimes().size(), 4);
+}
+
+// Runs that reach the same numbers at once pay for each once: on the server two desks, on
+// the local file two runs of one user.
+TEST_F(ServerStoreTest, RunsAtOnceAskForEachNumberOnce)
+{
+    const std::vector<std::string> first(Numbers.begin(), Numbers.begin() + 6);
+    const std::vector<std::string> second(Numbers.begin() + 2, Numbers.end());
+    for (const bool onServer : {true, false}) {
+        SCOPED_TRACE(onServer ? "server" : "local file");
+        const RoutedLookupServer service(titleRoutes(300ms));
+        const Desk desk(service);
+        const Desk other(service);
+        if (onServer) {
+            desk.setStore(cluster.uri());
+            other.setStore(cluster.uri());
+        }
+        const Desk& secondDesk = onServer ? other : desk;
+        auto firstRun = lookupAtOnce(desk, joined({"--jobs", "4"}, first));
+        auto secondRun = lookupAtOnce(secondDesk, joined({"--jobs", "4"}, second));
+        EXPECT_EQ(firstRun.get().out, titleLines(first));
+        EXPECT_EQ(secondRun.get().out, titleLines(second));
+        EXPECT_EQ(service.requestTimes().size(), Numbers.size());
+        for (const std::string& number : Numbers)
+            EXPECT_EQ(service.requestsFor(QByteArray::fromStdString(number)), 1) << number;
+    }
+}
+
+// A desk whose wall clock is off keeps the office's quota by the service's clock: the
+// server's clock dates the ledger. On the local file a run whose clock is behind finds the
+// others' entries ahead, which count as made now.
+TEST_F(ServerStoreTest, DesksWithClocksOffKeepTheQuota)
+{
+    const struct {
+        const char* off;
+        bool onServer;
+    } cases[] = {{"-1h", true}, {"-3m", true},  {"+60", true},
+                 {"+1h", true}, {"-3m", false}, {"-1h", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.off) + (c.onServer ? " on the server" : " on the local file"));
+        const RoutedLookupServer service(titleRoutes());
+        const Desk right(service);
+        const Desk wrong(service);
+        if (c.onServer) {
+            right.setStore(cluster.uri());
+            wrong.setStore(cluster.uri());
+        }
+        const Desk& offDesk = c.onServer ? wrong : right;
+        const std::vector<std::string> firstHalf(Numbers.begin(), Numbers.begin() + 3);
+        const std::vector<std::string> secondHalf(Numbers.begin() + 3, Numbers.begin() + 6);
+        const std::vector<std::string> paced = {"--quota", "2/3s",       "--jobs",
+                                                "2",       "--max-wait", "10s"};
+        auto rightRun = lookupAtOnce(right, joined(paced, firstHalf));
+        auto offRun = lookupAtOnce(offDesk, joined(paced, secondHalf), clockOff(c.off));
+        EXPECT_EQ(rightRun.get().out, titleLines(firstHalf));
+        const CliOutcome off = offRun.get();
+        if (c.onServer) {
+            EXPECT_EQ(off.out, titleLines(secondHalf));
+            EXPECT_EQ(service.requestTimes().size(), 6u);
+        } else {
+            // Behind, it sees the other run's requests ahead: it asks less, here nothing
+            // until its clock has passed them.
+            EXPECT_TRUE(off.exited) << off.err;
+            EXPECT_NE(off.out.find("quota reached"), std::string::npos) << off.out;
+        }
+        EXPECT_TRUE(keepsLimit(service.requestTimes(), 2, 3s));
+    }
+}
+
+// A run killed while its request is under way leaves an entry that counts from when the
+// request was sent: the next run asks within its short wait, not minutes later.
+TEST_F(ServerStoreTest, KilledRunHoldsTheNextOneNoLonger)
+{
+    for (const bool onServer : {true, false}) {
+        SCOPED_TRACE(onServer ? "server" : "local file");
+        std::promise<void> released;
+        QHash<QByteArray, Route> routes = titleRoutes();
+        routes[QByteArray::fromStdString(Numbers[0])].heldUntil = released.get_future().share();
+        const RoutedLookupServer service(routes);
+        const Desk desk(service);
+        if (onServer)
+            desk.setStore(cluster.uri());
+
+        std::atomic<int> pid = 0;
+        auto killed = std::async(std::launch::async, [&] {
+            CliRun options;
+            options.started = [&pid](int started) { pid = started; };
+            return desk.run({"lookup", "--quota", "1/2s", Numbers[0]}, options);
+        });
+        for (int i = 0; i < 500 && service.requestsFor(QByteArray::fromStdString(Numbers[0])) == 0;
+             ++i)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_EQ(service.requestsFor(QByteArray::fromStdString(Numbers[0])), 1);
+        ::kill(pid, SIGKILL);
+        EXPECT_FALSE(killed.get().exited);
+        released.set_value();
+
+        CliRun next;
+        next.arguments = {"lookup", "--quota", "1/2s", "--max-wait", "10s", Numbers[1]};
+        next.deadline = 30s;
+        const CliOutcome after = desk.run(next.arguments, next);
+        EXPECT_EQ(after.status, AllFound) << after.out << after.err;
+        EXPECT_EQ(after.out, titleLine(Numbers[1]));
+        EXPECT_EQ(after.err, "");
+    }
+}
+
+// An answer dated ahead of the clock (kept by a run whose clock ran ahead) is renewed.
+TEST_F(ServerStoreTest, AnswerDatedAheadIsRenewed)
+{
+    const RoutedLookupServer service(titleRoutes());
+    const Desk desk(service);
+    for (const char* maxAge : {"30d", "0"}) {
+        SCOPED_TRACE(maxAge);
+        ASSERT_EQ(desk.lookup({"--refresh", Numbers[0]}, clockOff("+1h")).out,
+                  titleLine(Numbers[0]));
+        EXPECT_EQ(desk.lookup({"--max-age", maxAge, Numbers[0]}).out, titleLine(Numbers[0]));
+    }
+    EXPECT_EQ(service.requestsFor(QByteArray::fromStdString(Numbers[0])), 4);
+    // Renewed, it is dated by the clock and used again.
+    EXPECT_EQ(desk.lookup({Numbers[0]}).out, titleLine(Numbers[0]));
+    EXPECT_EQ(service.requestsFor(QByteArray::fromStdString(Numbers[0])), 4);
 }
 
 } // namespace

@@ -25,8 +25,7 @@ QString timeText(const std::optional<QDateTime>& time)
 
 QString statsText(AnswerStore& store, LookupSetup& setup)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const StoreStats stats = store.stats(now);
+    const StoreStats stats = store.stats();
     QString text = QStringLiteral("store\t%1\n").arg(store.path());
     if (!isServerStore(store.path())) {
         // The write-ahead log beside the file holds the latest answers until it is folded in.
@@ -53,7 +52,7 @@ QString statsText(AnswerStore& store, LookupSetup& setup)
         if (underQuota && service.service == configuredService) {
             const QString keyHash = LedgerKeyHash(setup.accessKey().value.value_or(QString()));
             text += QStringLiteral("\tnext allowed %1")
-                        .arg(UtcTimeText(store.nextAllowed(service.service, keyHash, *quota, now)));
+                        .arg(UtcTimeText(store.nextAllowed(service.service, keyHash, *quota)));
         }
         text += u'\n';
     }

@@ -5,13 +5,20 @@
 // - a ledger of the requests sent, per service address and SHA-256 of the access key (never
 //   the key). A request counts from its reservation until its exchange ended, by the time
 //   it ended, so that a service that counts requests as they arrive never sees more than a
-//   limit allows, whatever their delay on the way.
+//   limit allows, whatever their delay on the way. A request under way records its run
+//   (this process on the local file, this connection on a server): once that run is gone,
+//   the request counts from its reservation;
+// - claims on numbers being asked for, so that runs that reach a number at once ask once.
+// Every time is taken from one clock per store, the server's or this machine's, never from
+// the caller's; an entry dated ahead of that clock counts as made now. Times given back are
+// by this machine's clock.
 // Every write is committed when the method returns; concurrent processes wait for each
 // other. Thread-safe: the methods take turns. Throws StoreError.
 
 #include "lookup/api/KeptAnswer.h"
 #include "lookup/api/LedgerEntry.h"
 #include "lookup/api/LedgerReservation.h"
+#include "lookup/api/NumberClaim.h"
 #include "lookup/api/RequestLimit.h"
 #include "lookup/api/StoreStats.h"
 #include "lookup/api/StoredAnswer.h"
@@ -21,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -30,24 +38,38 @@ class AnswerStore {
 public:
     virtual ~AnswerStore() = default;
 
+    // The kept answer, with its age by the store's clock.
     virtual std::optional<StoredAnswer> answer(const QString& service, const QString& number) = 0;
-    // Keeps `answer` in place of any other for that number.
+    // Keeps `answer` in place of any other for that number, fetched now by the store's
+    // clock (answer.fetched is not used).
     virtual void keep(const QString& service, const QString& number,
                       const StoredAnswer& answer) = 0;
 
-    // In one transaction: when one more request at `now` keeps every limit, writes it in
-    // the ledger as under way and returns its entry; else the earliest time that one would.
+    // In one transaction: when one more request now keeps every limit, writes it in the
+    // ledger as under way for this run and returns its entry; else the earliest time that
+    // one would.
     virtual LedgerReservation reserveRequest(const QString& service, const QString& keyHash,
-                                             const QList<RequestLimit>& limits,
-                                             const QDateTime& now) = 0;
-    // The exchange of the request of `entry` ended at `at` (answered, failed or timed out).
-    // An entry never marked counts as under way for a while, then as ended.
-    virtual void requestEnded(qint64 entry, const QDateTime& at) = 0;
-    // The earliest time from `now` on at which a request would keep every limit.
+                                             const QList<RequestLimit>& limits) = 0;
+    // The exchange of the request of `entry` ended now (answered, failed or timed out).
+    // An entry never marked counts as under way for a while, then as ended; once its run is
+    // gone, as made at its reservation.
+    virtual void requestEnded(qint64 entry) = 0;
+    // Removes the entry of a reserved request that was not sent.
+    virtual void giveBack(qint64 entry) = 0;
+    // The earliest time from now on at which a request would keep every limit.
     virtual QDateTime nextAllowed(const QString& service, const QString& keyHash,
-                                  const QList<RequestLimit>& limits, const QDateTime& now) = 0;
+                                  const QList<RequestLimit>& limits) = 0;
 
-    virtual StoreStats stats(const QDateTime& now) = 0;
+    // In one transaction: the answer kept for `number` when it is younger than `youngerThan`
+    // by the store's clock; else the number claimed for this run, unless another run that is
+    // still alive claimed it within the longest exchange. keep() or releaseClaim() ends the
+    // claim, as does the end of the run.
+    virtual NumberClaim claimNumber(const QString& service, const QString& number,
+                                    std::chrono::milliseconds youngerThan) = 0;
+    virtual void releaseClaim(const QString& service, const QString& number) = 0;
+
+    // By the store's clock.
+    virtual StoreStats stats() = 0;
     // Removes every answer for these numbers; returns how many were removed. What forget
     // and clear remove leaves no copy in the store's files.
     virtual qint64 forget(const QStringList& numbers) = 0;

@@ -15,7 +15,13 @@ namespace nifcheck {
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int MostRefusalsInARow = 3;
+// How often a run looks again at a number that another run asks for, and at a quota that
+// waits for a request under way to end.
+constexpr auto ClaimPoll = 200ms;
+constexpr auto UnderWayPoll = 1s;
 constexpr int TooManyRequests = 429;
 constexpr int ServiceUnavailable = 503;
 
@@ -109,6 +115,7 @@ MeteredLookup::MeteredLookup(const Setup& setup, LookupOptions options)
 LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client,
                                     const Wait& waitTill, const Warn& tellUser)
 {
+    const auto started = std::chrono::steady_clock::now();
     // Another run may have kept the answer since the number was queued.
     if (std::optional<LookupOutcome> kept = fromStore(number, client.reader(), tellUser))
         return std::move(*kept);
@@ -120,20 +127,90 @@ LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client,
         if (LookupOutcome* stop = std::get_if<LookupOutcome>(&reservation))
             return std::move(*stop);
         const std::optional<qint64> entry = std::get<std::optional<qint64>>(reservation);
+        bool claimed = false;
+        if (entry) {
+            auto turn = claimNumber(number, *entry, started, client.reader(), waitTill, tellUser);
+            if (LookupOutcome* answered = std::get_if<LookupOutcome>(&turn))
+                return std::move(*answered);
+            if (std::get<Turn>(turn) == Turn::ReserveAgain)
+                continue;
+            claimed = std::get<Turn>(turn) == Turn::AskClaimed;
+        }
         ServiceAnswer answer;
         try {
             answer = client.ask(number);
         } catch (const std::exception& failure) {
             requestEnded(entry, tellUser);
+            releaseClaim(claimed, number, tellUser);
             resetRefusals();
             return failed(messageOf(failure));
         }
         const QDateTime fetched = QDateTime::currentDateTimeUtc();
         requestEnded(entry, tellUser);
-        if (answer.statusCode != TooManyRequests && answer.statusCode != ServiceUnavailable)
-            return outcomeOf(number, client.reader(), std::move(answer), fetched, tellUser);
-        if (std::optional<LookupOutcome> refusal = afterRefusal(client.reader(), answer, fetched))
+        if (answer.statusCode != TooManyRequests && answer.statusCode != ServiceUnavailable) {
+            LookupOutcome outcome =
+                outcomeOf(number, client.reader(), std::move(answer), fetched, tellUser);
+            releaseClaim(claimed, number, tellUser);
+            return outcome;
+        }
+        if (std::optional<LookupOutcome> refusal = afterRefusal(client.reader(), answer, fetched)) {
+            releaseClaim(claimed, number, tellUser);
             return std::move(*refusal);
+        }
+    }
+}
+
+std::variant<MeteredLookup::Turn, LookupOutcome>
+MeteredLookup::claimNumber(const QString& number, qint64 entry,
+                           std::chrono::steady_clock::time_point started, AnswerReader& reader,
+                           const Wait& waitTill, const Warn& tellUser)
+{
+    bool reserved = true;
+    bool answerReadable = true;
+    for (;;) {
+        // An answer kept since this lookup began is used, whatever the maximum age.
+        const auto sinceStart = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        const std::chrono::milliseconds youngerThan = !answerReadable ? 0ms
+                                                      : options_.refresh
+                                                          ? sinceStart
+                                                          : std::max(options_.maxAge, sinceStart);
+        NumberClaim claim;
+        try {
+            claim = store_->claimNumber(service_, number, youngerThan);
+        } catch (const StoreError& error) {
+            storeFailed(error, tellUser);
+            return reserved ? Turn::AskUnclaimed : Turn::ReserveAgain;
+        }
+        if (claim.claimed())
+            return reserved ? Turn::AskClaimed : Turn::ReserveAgain;
+        if (std::exchange(reserved, false)) {
+            try {
+                store_->giveBack(entry);
+            } catch (const StoreError& error) {
+                storeFailed(error, tellUser);
+            }
+        }
+        if (claim.answer) {
+            if (std::optional<LookupOutcome> outcome = outcomeOfKept(number, reader, *claim.answer))
+                return std::move(*outcome);
+            answerReadable = false; // asked anew
+            continue;
+        }
+        // Another run asks for the number now: its answer comes within one exchange.
+        if (!waitTill(QDateTime::currentDateTimeUtc().addMSecs(ClaimPoll.count())))
+            return failed(QStringLiteral("cancelled"));
+    }
+}
+
+void MeteredLookup::releaseClaim(bool claimed, const QString& number, const Warn& tellUser)
+{
+    if (!claimed)
+        return;
+    try {
+        store_->releaseClaim(service_, number);
+    } catch (const StoreError& error) {
+        storeFailed(error, tellUser); // the claim ends with the run
     }
 }
 
@@ -250,15 +327,25 @@ std::optional<LookupOutcome> MeteredLookup::stored(const QString& number, Answer
     } catch (const StoreError& error) {
         storeFailed(error, tellUser);
     }
-    if (!kept || kept->fetched.msecsTo(QDateTime::currentDateTimeUtc()) >= maxAge.count())
+    // One dated ahead of the store's clock is as old as an answer may be kept: renewed
+    // under every maximum age, used only as an answer of any age.
+    const bool datedAhead = kept && kept->age.count() < 0;
+    if (!kept || (datedAhead && maxAge != std::chrono::milliseconds::max()) || kept->age >= maxAge)
         return std::nullopt;
+    return outcomeOfKept(number, reader, *kept);
+}
+
+std::optional<LookupOutcome> MeteredLookup::outcomeOfKept(const QString& number,
+                                                          AnswerReader& reader,
+                                                          const StoredAnswer& kept) const
+{
     try {
         ServiceAnswer answer;
         answer.number = number;
-        answer.contentType = kept->contentType;
-        answer.body = std::move(kept->body);
+        answer.contentType = kept.contentType;
+        answer.body = kept.body;
         return found(reader.read(std::move(answer), recordForms()), LookupOutcome::Source::Store,
-                     kept->fetched);
+                     kept.fetched);
     } catch (const NoRecord& none) {
         return noRecord(none);
     } catch (const std::exception&) {
@@ -284,14 +371,20 @@ MeteredLookup::reserveRequest(const Wait& waitTill, const Warn& tellUser)
             } else {
                 try {
                     const LedgerReservation reservation =
-                        store_->reserveRequest(service_, keyHash_, options_.quota, now);
+                        store_->reserveRequest(service_, keyHash_, options_.quota);
                     if (reservation.entry)
                         return reservation.entry;
                     if (now.msecsTo(reservation.nextAllowed) > options_.maxWait.count()) {
                         stopped_ = quotaReached(reservation.nextAllowed);
                         return *stopped_;
                     }
-                    until = reservation.nextAllowed;
+                    // The time that a request under way decides is known once it has
+                    // ended: until then it is looked at again, and no wait is said.
+                    until = reservation.afterRequestUnderWay
+                                ? std::min(
+                                      reservation.nextAllowed,
+                                      now.addMSecs(std::chrono::milliseconds(UnderWayPoll).count()))
+                                : reservation.nextAllowed;
                 } catch (const StoreError& error) {
                     // Under a quota no request goes out uncounted; without one the ledger
                     // only keeps count, except on a server that other desks count on.
@@ -331,7 +424,7 @@ void MeteredLookup::requestEnded(std::optional<qint64> entry, const Warn& tellUs
         return;
     try {
         // Unmarked, the entry counts as under way a little longer: never too few.
-        store_->requestEnded(*entry, QDateTime::currentDateTimeUtc());
+        store_->requestEnded(*entry);
     } catch (const StoreError& error) {
         storeFailed(error, tellUser);
     }

@@ -5,6 +5,9 @@
 // - Else a request is first written in the ledger under the quota, waiting when the next
 //   allowed time is within the longest wait, and marked in the ledger when its exchange has
 //   ended.
+// - Right before it is sent, the number is claimed in the store: an answer that another run
+//   kept since this lookup began is used instead, and one that another run asks for now is
+//   waited for (at most one exchange); the reservation is given back.
 // - The answer is kept in the store before it is returned, unless it is larger than
 //   LargestKeptAnswer (a real record is a few KiB): that one is used, not kept, and the user
 //   is told once.
@@ -28,6 +31,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -79,6 +83,19 @@ public:
     QDateTime askAgainAt();
 
 private:
+    // What follows a reservation: the request sent with the number claimed, or without a
+    // claim (none could be written), or a reservation made anew.
+    enum class Turn { AskClaimed, AskUnclaimed, ReserveAgain };
+
+    // Claims `number` right before its request; the answer of another run when there is one.
+    std::variant<Turn, LookupOutcome> claimNumber(const QString& number, qint64 entry,
+                                                  std::chrono::steady_clock::time_point started,
+                                                  AnswerReader& reader, const Wait& waitTill,
+                                                  const Warn& tellUser);
+    void releaseClaim(bool claimed, const QString& number, const Warn& tellUser);
+    // The outcome of a kept answer; nothing when it cannot be read, and is to be asked anew.
+    std::optional<LookupOutcome> outcomeOfKept(const QString& number, AnswerReader& reader,
+                                               const StoredAnswer& kept) const;
     // Writes the request in the ledger, waiting for the quota; its entry (none without a
     // store or when it cannot be written and there is no quota), or the failure.
     std::variant<std::optional<qint64>, LookupOutcome> reserveRequest(const Wait& waitTill,

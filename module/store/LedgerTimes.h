@@ -18,8 +18,12 @@ using namespace std::chrono_literals;
 inline constexpr std::chrono::milliseconds Kept = 31 * 24h;
 // A request under way is written this far ahead of its reservation, longer than any
 // exchange lasts (10 s to connect, 30 s in all): it counts as made now until its end is
-// written, and as ended then should its process never write it.
+// written, and as ended then should its run, still alive, never write it. Once its run is
+// gone it counts as made at its reservation.
 inline constexpr std::chrono::milliseconds UnderWaySpan = 2min;
+// A claim on a number holds while its run is alive, at most as long as one exchange lasts
+// (30 s) and the writes around it.
+inline constexpr std::chrono::milliseconds ClaimSpan = 35s;
 // The latest time kept or given out, 9999-12-31T23:59:59Z: later ones are clamped to it.
 inline constexpr qint64 Latest = 253'402'300'799'000;
 

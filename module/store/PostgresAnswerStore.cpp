@@ -8,6 +8,7 @@
 #include "module/store/StoreRules.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <libpq-fe.h>
@@ -24,7 +25,7 @@ using namespace std::chrono_literals;
 using namespace LedgerTimes;
 
 // The schema this program writes; a database with a higher number is left alone.
-constexpr qint64 SchemaVersion = 1;
+constexpr qint64 SchemaVersion = 2;
 // The connection's parameters unless the URI gives its own: a server that does not answer
 // counts as unreachable after 10 s to connect, or 30 s without a reply on a TCP connection
 // (its keep-alive probes find a dead peer as soon), never after the system's hours.
@@ -48,7 +49,10 @@ constexpr Oid ByteaType = 17;
 constexpr Oid Int8Type = 20;
 constexpr Oid TextType = 25;
 
-constexpr const char* Schema = R"(
+// The steps from each schema to the next: Schema[n] makes version n + 1 of version n, so an
+// older database is brought up to date in place.
+constexpr const char* Schema[SchemaVersion] = {
+    R"(
 CREATE TABLE nifcheck_answers (
     service text NOT NULL,
     nif text NOT NULL,
@@ -65,7 +69,36 @@ CREATE TABLE nifcheck_requests (
 );
 CREATE INDEX nifcheck_requests_by_key ON nifcheck_requests (service, key_sha256, sent);
 CREATE TABLE nifcheck_schema (version integer NOT NULL);
-)";
+)",
+    R"(
+-- While under way: when it was reserved, and the connection's run that sends it.
+ALTER TABLE nifcheck_requests ADD COLUMN began bigint, ADD COLUMN run bigint;
+CREATE TABLE nifcheck_claims (
+    service text NOT NULL,
+    nif text NOT NULL,
+    run bigint NOT NULL, -- the connection's run that asks for the number
+    claimed bigint NOT NULL,
+    PRIMARY KEY (service, nif)
+);
+)",
+};
+
+// The server's clock in milliseconds since 1970, as a statement reads it.
+constexpr const char* ServerNow = "(extract(epoch FROM clock_timestamp()) * 1000)::int8";
+
+// `sql` with the server's clock in place of each "{now}".
+QByteArray onServerClock(const char* sql)
+{
+    return QByteArray(sql).replace("{now}", ServerNow);
+}
+
+// The runs alive in this database: each connection holds its run as a session-level
+// advisory lock (a bigint key shows as its halves in classid and objid), which the server
+// lets go when the connection ends, however its desk ended.
+constexpr const char* RunsAlive =
+    "SELECT (classid::int8 << 32) | objid::int8 FROM pg_locks WHERE locktype = 'advisory' "
+    "AND objsubid = 1 AND database = (SELECT oid FROM pg_database WHERE datname = "
+    "current_database())";
 
 struct ConnectionClose {
     void operator()(PGconn* connection) const { PQfinish(connection); }
@@ -162,7 +195,11 @@ public:
     Connection(const QString& uri, const QString& shown) : shown_(shown), uriBytes_(uri.toUtf8())
     {
         connect();
+        holdRun();
     }
+
+    // This connection's run: what its entries under way and its claims record.
+    qint64 runId() const { return run_; }
 
     // Opens the connection again when it broke; at the start of each call of the store,
     // never inside a transaction. A server that took long to fail is not tried again for a
@@ -184,6 +221,7 @@ public:
             throw *lastFailure_;
         }
         lastFailure_.reset();
+        holdRun();
     }
 
     // Runs one statement; its result in binary form. `kind` says what a failure means. A
@@ -266,19 +304,37 @@ public:
         }
         if (version == SchemaVersion)
             return;
-        if (hasSchema || hasTables) {
+        if (version == 0 && (hasSchema || hasTables)) {
             throw StoreError(StoreError::Kind::Unusable,
                              QStringLiteral("%1 holds tables named nifcheck_... that nifcheck "
                                             "did not make; they are left alone: %2")
                                  .arg(shown_, ownDatabaseAdvice()));
         }
-        runScript(Schema, StoreError::Kind::Unusable);
+        for (qint64 step = version; step < SchemaVersion; ++step)
+            runScript(Schema[step], StoreError::Kind::Unusable);
+        runScript("DELETE FROM nifcheck_schema", StoreError::Kind::Unusable);
         run("INSERT INTO nifcheck_schema (version) VALUES ($1::int8)",
             Parameters().integer(SchemaVersion), StoreError::Kind::Unusable);
         transaction.commit();
     }
 
 private:
+    // Takes the lock that says this run is alive, under a new key should another
+    // connection hold this one.
+    void holdRun()
+    {
+        for (;;) {
+            const Result held = run("SELECT pg_try_advisory_lock($1)::int::int8",
+                                    Parameters().integer(run_), StoreError::Kind::Unusable);
+            if (integerAt(held.get(), 0, 0) != 0)
+                return;
+            run_ = newRun();
+        }
+    }
+
+    // A key of 62 random bits, above 0: its halves stay within an oid.
+    static qint64 newRun() { return qint64(QRandomGenerator::system()->generate64() >> 2) | 1; }
+
     void connect()
     {
         // The URI's own parameters come last and win over the defaults.
@@ -338,6 +394,7 @@ private:
     const QString shown_;
     const QByteArray uriBytes_;
     ConnectionHandle handle_;
+    qint64 run_ = newRun();
     QHash<QByteArray, QByteArray> prepared_; // statement text -> its name on the connection
     std::optional<StoreError> lastFailure_;  // of the last attempt to open it again
     std::chrono::steady_clock::time_point retryAt_;
@@ -363,6 +420,21 @@ public:
                         Parameters().text(service + u'\n' + keyHash));
     }
 
+    // Runs that claim a number at once take turns.
+    void holdNumber(const QString& service, const QString& number) override
+    {
+        connection_.run("SELECT pg_advisory_xact_lock(hashtextextended($1, 1))",
+                        Parameters().text(service + u'\n' + number));
+    }
+
+    qint64 now() override
+    {
+        static const QByteArray sql = onServerClock("SELECT {now}");
+        const Result now =
+            connection_.run(sql.constData(), Parameters(), StoreError::Kind::Unusable);
+        return integerAt(now.get(), 0, 0);
+    }
+
     std::optional<qint64> nthLatestSent(const QString& service, const QString& keyHash,
                                         qint64 after, qint64 n) override
     {
@@ -376,12 +448,14 @@ public:
         return integerAt(latest.get(), 0, 0);
     }
 
-    void moveEntriesAfter(const QString& service, const QString& keyHash, qint64 after,
-                          qint64 to) override
+    void endEntriesOfRunsGone(const QString& service, const QString& keyHash) override
     {
-        connection_.run("UPDATE nifcheck_requests SET sent = $4 WHERE service = $1 AND "
-                        "key_sha256 = $2 AND sent > $3",
-                        Parameters().text(service).text(keyHash).integer(after).integer(to));
+        static const QByteArray sql =
+            QByteArray("UPDATE nifcheck_requests SET sent = least(sent, coalesce(began, sent)), "
+                       "run = NULL WHERE service = $1 AND key_sha256 = $2 AND run IS NOT NULL "
+                       "AND run NOT IN (") +
+            RunsAlive + ")";
+        connection_.run(sql.constData(), Parameters().text(service).text(keyHash));
     }
 
     void dropEntriesBefore(const QString& service, const QString& keyHash, qint64 before) override
@@ -400,12 +474,21 @@ public:
         return integerAt(count.get(), 0, 0);
     }
 
-    qint64 writeEntry(const QString& service, const QString& keyHash, qint64 sent) override
+    void writeEntry(const QString& service, const QString& keyHash, qint64 sent) override
     {
-        const Result written =
-            connection_.run("INSERT INTO nifcheck_requests (service, key_sha256, sent) "
-                            "VALUES ($1, $2, $3) RETURNING id",
-                            Parameters().text(service).text(keyHash).integer(sent));
+        connection_.run("INSERT INTO nifcheck_requests (service, key_sha256, sent) "
+                        "VALUES ($1, $2, $3)",
+                        Parameters().text(service).text(keyHash).integer(sent));
+    }
+
+    qint64 writeEntryUnderWay(const QString& service, const QString& keyHash, qint64 began,
+                              qint64 until) override
+    {
+        const Result written = connection_.run(
+            "INSERT INTO nifcheck_requests (service, key_sha256, sent, began, run) "
+            "VALUES ($1, $2, $3, $4, $5) RETURNING id",
+            Parameters().text(service).text(keyHash).integer(until).integer(began).integer(
+                connection_.runId()));
         return integerAt(written.get(), 0, 0);
     }
 
@@ -423,6 +506,43 @@ public:
                 .text(answer.answer.contentType)
                 .bytes(answer.answer.body));
         return changedRows(written.get()) > 0;
+    }
+
+    std::optional<StoredAnswer> readAnswer(const QString& service, const QString& number) override
+    {
+        static const QByteArray sql =
+            onServerClock("SELECT fetched, content_type, body, {now} - fetched FROM "
+                          "nifcheck_answers WHERE service = $1 AND nif = $2");
+        const Result read = connection_.run(
+            sql.constData(), Parameters().text(service).text(number), StoreError::Kind::Unusable);
+        if (PQntuples(read.get()) == 0)
+            return std::nullopt;
+        return StoredAnswer{timeOf(integerAt(read.get(), 0, 0)), textAt(read.get(), 0, 1),
+                            bytesAt(read.get(), 0, 2),
+                            std::chrono::milliseconds(integerAt(read.get(), 0, 3))};
+    }
+
+    std::optional<ClaimHolder> claimHolder(const QString& service, const QString& number) override
+    {
+        static const QByteArray sql =
+            QByteArray("SELECT (run = $3)::int::int8, (run NOT IN (") + RunsAlive +
+            "))::int::int8, claimed FROM nifcheck_claims WHERE service = $1 AND nif = $2";
+        const Result holder = connection_.run(
+            sql.constData(), Parameters().text(service).text(number).integer(connection_.runId()),
+            StoreError::Kind::Unusable);
+        if (PQntuples(holder.get()) == 0)
+            return std::nullopt;
+        return ClaimHolder{integerAt(holder.get(), 0, 0) != 0, integerAt(holder.get(), 0, 1) != 0,
+                           integerAt(holder.get(), 0, 2)};
+    }
+
+    void writeClaim(const QString& service, const QString& number, qint64 at) override
+    {
+        connection_.run(
+            "INSERT INTO nifcheck_claims (service, nif, run, claimed) "
+            "VALUES ($1, $2, $3, $4) ON CONFLICT (service, nif) DO UPDATE SET "
+            "run = excluded.run, claimed = excluded.claimed",
+            Parameters().text(service).text(number).integer(connection_.runId()).integer(at));
     }
 
 private:
@@ -444,61 +564,76 @@ std::optional<StoredAnswer> PostgresAnswerStore::answer(const QString& service,
 {
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
-    const Result read = connection_->run(
-        "SELECT fetched, content_type, body FROM nifcheck_answers WHERE service = $1 AND nif = $2",
-        Parameters().text(service).text(number), StoreError::Kind::Unusable);
-    if (PQntuples(read.get()) == 0)
-        return std::nullopt;
-    return StoredAnswer{timeOf(integerAt(read.get(), 0, 0)), textAt(read.get(), 0, 1),
-                        bytesAt(read.get(), 0, 2)};
+    return Queries(*connection_).readAnswer(service, number);
 }
 
 void PostgresAnswerStore::keep(const QString& service, const QString& number,
                                const StoredAnswer& answer)
 {
+    static const QByteArray sql = onServerClock(
+        "INSERT INTO nifcheck_answers (service, nif, fetched, content_type, body) "
+        "VALUES ($1, $2, {now}, $3, $4) ON CONFLICT (service, nif) DO UPDATE SET "
+        "fetched = excluded.fetched, content_type = excluded.content_type, body = excluded.body");
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
-    connection_->run("INSERT INTO nifcheck_answers (service, nif, fetched, content_type, body) "
-                     "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (service, nif) DO UPDATE SET "
-                     "fetched = excluded.fetched, content_type = excluded.content_type, "
-                     "body = excluded.body",
-                     Parameters()
-                         .text(service)
-                         .text(number)
-                         .integer(millisecondsOf(answer.fetched))
-                         .text(answer.contentType)
-                         .bytes(answer.body));
+    connection_->run(
+        sql.constData(),
+        Parameters().text(service).text(number).text(answer.contentType).bytes(answer.body));
 }
 
 LedgerReservation PostgresAnswerStore::reserveRequest(const QString& service,
                                                       const QString& keyHash,
-                                                      const QList<RequestLimit>& limits,
-                                                      const QDateTime& now)
+                                                      const QList<RequestLimit>& limits)
 {
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
     Queries queries(*connection_);
-    return StoreRules(queries).reserveRequest(service, keyHash, limits, now);
+    return StoreRules(queries).reserveRequest(service, keyHash, limits);
 }
 
-void PostgresAnswerStore::requestEnded(qint64 entry, const QDateTime& at)
+void PostgresAnswerStore::requestEnded(qint64 entry)
+{
+    static const QByteArray sql =
+        onServerClock("UPDATE nifcheck_requests SET sent = {now}, run = NULL WHERE id = $1");
+    const std::lock_guard lock(mutex_);
+    connection_->ensureOpen();
+    connection_->run(sql.constData(), Parameters().integer(entry));
+}
+
+void PostgresAnswerStore::giveBack(qint64 entry)
 {
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
-    connection_->run("UPDATE nifcheck_requests SET sent = $1 WHERE id = $2",
-                     Parameters().integer(millisecondsOf(at)).integer(entry));
+    connection_->run("DELETE FROM nifcheck_requests WHERE id = $1", Parameters().integer(entry));
 }
 
 QDateTime PostgresAnswerStore::nextAllowed(const QString& service, const QString& keyHash,
-                                           const QList<RequestLimit>& limits, const QDateTime& now)
+                                           const QList<RequestLimit>& limits)
 {
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
     Queries queries(*connection_);
-    return StoreRules(queries).nextAllowed(service, keyHash, limits, now);
+    return StoreRules(queries).nextAllowed(service, keyHash, limits);
 }
 
-StoreStats PostgresAnswerStore::stats(const QDateTime& now)
+NumberClaim PostgresAnswerStore::claimNumber(const QString& service, const QString& number,
+                                             std::chrono::milliseconds youngerThan)
+{
+    const std::lock_guard lock(mutex_);
+    connection_->ensureOpen();
+    Queries queries(*connection_);
+    return StoreRules(queries).claimNumber(service, number, youngerThan);
+}
+
+void PostgresAnswerStore::releaseClaim(const QString& service, const QString& number)
+{
+    const std::lock_guard lock(mutex_);
+    connection_->ensureOpen();
+    connection_->run("DELETE FROM nifcheck_claims WHERE service = $1 AND nif = $2 AND run = $3",
+                     Parameters().text(service).text(number).integer(connection_->runId()));
+}
+
+StoreStats PostgresAnswerStore::stats()
 {
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
@@ -512,17 +647,19 @@ StoreStats PostgresAnswerStore::stats(const QDateTime& now)
         stats.newest = timeOf(integerAt(answers.get(), 0, 2));
     }
 
-    const qint64 at = millisecondsOf(now);
-    const Result requests = connection_->run(
-        "SELECT service, count(*) FILTER (WHERE sent > $1), count(*) FILTER (WHERE sent > $2), "
-        "count(*) FILTER (WHERE sent > $3), count(*) FILTER (WHERE sent > $4) "
-        "FROM nifcheck_requests GROUP BY service ORDER BY service COLLATE \"C\"",
-        Parameters()
-            .integer(at - std::chrono::milliseconds(1min).count())
-            .integer(at - std::chrono::milliseconds(1h).count())
-            .integer(at - std::chrono::milliseconds(24h).count())
-            .integer(at - std::chrono::milliseconds(30 * 24h).count()),
-        StoreError::Kind::Unusable);
+    static const QByteArray sql = onServerClock(
+        "SELECT service, count(*) FILTER (WHERE sent > clock.at - $1), count(*) FILTER (WHERE "
+        "sent > clock.at - $2), count(*) FILTER (WHERE sent > clock.at - $3), count(*) FILTER "
+        "(WHERE sent > clock.at - $4) FROM nifcheck_requests, (SELECT {now} AS at) AS clock "
+        "GROUP BY service ORDER BY service COLLATE \"C\"");
+    const Result requests =
+        connection_->run(sql.constData(),
+                         Parameters()
+                             .integer(std::chrono::milliseconds(1min).count())
+                             .integer(std::chrono::milliseconds(1h).count())
+                             .integer(std::chrono::milliseconds(24h).count())
+                             .integer(std::chrono::milliseconds(30 * 24h).count()),
+                         StoreError::Kind::Unusable);
     for (int row = 0; row < PQntuples(requests.get()); ++row) {
         stats.services.append(
             ServiceRequests{textAt(requests.get(), row, 0), integerAt(requests.get(), row, 1),
@@ -553,8 +690,10 @@ void PostgresAnswerStore::clear(bool ledgerToo)
     connection_->ensureOpen();
     Connection::Transaction transaction(*connection_);
     connection_->run("DELETE FROM nifcheck_answers");
-    if (ledgerToo)
+    if (ledgerToo) {
         connection_->run("DELETE FROM nifcheck_requests");
+        connection_->run("DELETE FROM nifcheck_claims");
+    }
     transaction.commit();
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The AnswerStore on a PostgreSQL server that the desks of an office share, reached by a
-// connection URI. Its tables (nifcheck_answers, nifcheck_requests and nifcheck_schema, with
-// the schema's version) are made on first use in the database's current schema. A
-// reservation takes a transaction-scoped lock of its service and key, so that desks and
-// processes reserve one after another and the quota holds across all of them. A connection
-// that broke is opened anew by the next call. Calls take turns on one connection.
+// connection URI. Its tables (nifcheck_answers, nifcheck_requests, nifcheck_claims and
+// nifcheck_schema, with the schema's version) are made on first use in the database's
+// current schema, and an older schema's brought up to date. A reservation takes a
+// transaction-scoped lock of its service and key, so that desks and processes reserve one
+// after another and the quota holds across all of them. Every time is the server's clock.
+// The connection is a run: it holds a session-level advisory lock that its entries under
+// way and its claims name, so the server tells when its desk has gone. A connection that
+// broke is opened anew by the next call. Calls take turns on one connection.
 
 #include "lookup/api/AnswerStore.h"
 
@@ -29,12 +32,15 @@ public:
     std::optional<StoredAnswer> answer(const QString& service, const QString& number) override;
     void keep(const QString& service, const QString& number, const StoredAnswer& answer) override;
     LedgerReservation reserveRequest(const QString& service, const QString& keyHash,
-                                     const QList<RequestLimit>& limits,
-                                     const QDateTime& now) override;
-    void requestEnded(qint64 entry, const QDateTime& at) override;
+                                     const QList<RequestLimit>& limits) override;
+    void requestEnded(qint64 entry) override;
+    void giveBack(qint64 entry) override;
     QDateTime nextAllowed(const QString& service, const QString& keyHash,
-                          const QList<RequestLimit>& limits, const QDateTime& now) override;
-    StoreStats stats(const QDateTime& now) override;
+                          const QList<RequestLimit>& limits) override;
+    NumberClaim claimNumber(const QString& service, const QString& number,
+                            std::chrono::milliseconds youngerThan) override;
+    void releaseClaim(const QString& service, const QString& number) override;
+    StoreStats stats() override;
     qint64 forget(const QStringList& numbers) override;
     void clear(bool ledgerToo) override;
     void eachAnswer(const std::function<void(const KeptAnswer&)>& visit) override;

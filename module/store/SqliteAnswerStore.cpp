@@ -2,6 +2,7 @@
 
 #include "lookup/api/StoreError.h"
 #include "module/store/LedgerTimes.h"
+#include "module/store/LocalRun.h"
 #include "module/store/StoreFiles.h"
 #include "module/store/StoreFolder.h"
 #include "module/store/StoreQueries.h"
@@ -21,11 +22,14 @@ using namespace std::chrono_literals;
 using namespace LedgerTimes;
 
 // The schema this program writes; a store with a higher number is left alone.
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
 // How long a write waits for another process's transaction to end.
 constexpr int BusyTimeoutMs = 10'000;
 
-constexpr const char* Schema = R"(
+// The steps from each schema to the next: Schema[n] makes version n + 1 of version n, so an
+// older store is brought up to date in place.
+constexpr const char* Schema[SchemaVersion] = {
+    R"(
 CREATE TABLE IF NOT EXISTS answers (
     service TEXT NOT NULL,
     nif TEXT NOT NULL,
@@ -40,7 +44,25 @@ CREATE TABLE IF NOT EXISTS requests (
     sent INTEGER NOT NULL -- when the exchange ended (ahead while under way), ms since 1970, UTC
 );
 CREATE INDEX IF NOT EXISTS requests_by_key ON requests (service, key_sha256, sent);
-)";
+)",
+    R"(
+-- While under way: when it was reserved, and the process that sends it.
+ALTER TABLE requests ADD COLUMN began INTEGER;
+ALTER TABLE requests ADD COLUMN run TEXT;
+CREATE TABLE claims (
+    service TEXT NOT NULL,
+    nif TEXT NOT NULL,
+    run TEXT NOT NULL, -- the process that asks for the number
+    claimed INTEGER NOT NULL,
+    PRIMARY KEY (service, nif)
+) WITHOUT ROWID;
+)",
+};
+
+qint64 nowOnThisMachine()
+{
+    return millisecondsOf(QDateTime::currentDateTimeUtc());
+}
 
 // How SQLite opens the store at `path`: to be read and written, or to be read only. One
 // only read is opened immutable when its write-ahead log is missing or empty, as SQLite may
@@ -197,10 +219,16 @@ struct SqliteAnswerStore::Database {
         }
         if (found == SchemaVersion)
             return;
+        if (!readOnlyReason.isEmpty()) {
+            // An older store only read gives its answers; its ledger is not written anyway.
+            outdated = true;
+            return;
+        }
         execute("PRAGMA synchronous=NORMAL"); // a new file costs no more waits than needed
         execute("PRAGMA journal_mode=WAL");
         Transaction transaction(*this);
-        execute(Schema);
+        for (int step = found; step < SchemaVersion; ++step)
+            execute(Schema[step]);
         execute(QByteArray("PRAGMA user_version=" + QByteArray::number(SchemaVersion)).constData());
         transaction.commit();
     }
@@ -237,16 +265,49 @@ struct SqliteAnswerStore::Database {
                          QStringLiteral("%1 %2: %3").arg(QLatin1StringView(what), path, reason));
     }
 
+    // A statement of the ledger or the claims, prepared on its first use. An older store
+    // that is only read has none: they fail as every write to it does.
+    Statement& ledgerStatement(std::unique_ptr<Statement>& statement, const char* sql)
+    {
+        if (outdated)
+            throw StoreError(StoreError::Kind::Unwritable,
+                             QStringLiteral("cannot write %1: %2").arg(path, readOnlyReason));
+        if (!statement)
+            statement = std::make_unique<Statement>(*this, sql);
+        return *statement;
+    }
+
+    // The kept answer of `number`, with its age by this machine's clock.
+    std::optional<StoredAnswer> answer(const QString& service, const QString& number)
+    {
+        Statement& read = *readAnswer;
+        read.bind(1, service).bind(2, number);
+        if (!read.step(StoreError::Kind::Unusable))
+            return std::nullopt;
+        const qint64 fetched = read.integer(0);
+        StoredAnswer answer{timeOf(fetched), read.text(1), read.blob(2),
+                            std::chrono::milliseconds(nowOnThisMachine() - fetched)};
+        read.reset();
+        return answer;
+    }
+
     const QString path;
     const QString readOnlyReason; // empty when the store is written
+    const QString run = thisProcessRun();
+    bool outdated = false; // of an older schema, only read
     sqlite3* handle = nullptr;
     std::unique_ptr<Statement> readAnswer;
     std::unique_ptr<Statement> writeAnswer;
+    std::unique_ptr<Statement> releaseClaim;
     std::unique_ptr<Statement> nthLatestEntry;
     std::unique_ptr<Statement> writeEntry;
     std::unique_ptr<Statement> endRequest;
-    std::unique_ptr<Statement> moveEntriesAfter;
+    std::unique_ptr<Statement> giveBack;
+    std::unique_ptr<Statement> runsUnderWay;
+    std::unique_ptr<Statement> endEntriesOfRun;
     std::unique_ptr<Statement> dropEntriesBefore;
+    std::unique_ptr<Statement> claimHolder;
+    std::unique_ptr<Statement> writeClaim;
 
     // Sets up the connection and its statements for a store of this schema.
     void prepareForUse()
@@ -260,18 +321,6 @@ struct SqliteAnswerStore::Database {
         writeAnswer = std::make_unique<Statement>(
             *this, "INSERT OR REPLACE INTO answers (service, nif, fetched, content_type, body) "
                    "VALUES (?, ?, ?, ?, ?)");
-        nthLatestEntry = std::make_unique<Statement>(
-            *this, "SELECT sent FROM requests WHERE service = ?1 AND key_sha256 = ?2 "
-                   "AND sent > ?3 ORDER BY sent DESC LIMIT 1 OFFSET ?4");
-        writeEntry = std::make_unique<Statement>(
-            *this, "INSERT INTO requests (service, key_sha256, sent) VALUES (?, ?, ?)");
-        endRequest =
-            std::make_unique<Statement>(*this, "UPDATE requests SET sent = ? WHERE rowid = ?");
-        moveEntriesAfter = std::make_unique<Statement>(
-            *this, "UPDATE requests SET sent = ?4 WHERE service = ?1 AND key_sha256 = ?2 "
-                   "AND sent > ?3");
-        dropEntriesBefore = std::make_unique<Statement>(
-            *this, "DELETE FROM requests WHERE service = ? AND key_sha256 = ? AND sent < ?");
     }
 };
 
@@ -290,11 +339,17 @@ public:
 
     // A writing transaction (BEGIN IMMEDIATE) holds the whole file already.
     void holdLedger(const QString&, const QString&) override {}
+    void holdNumber(const QString&, const QString&) override {}
+
+    qint64 now() override { return nowOnThisMachine(); }
 
     std::optional<qint64> nthLatestSent(const QString& service, const QString& keyHash,
                                         qint64 after, qint64 n) override
     {
-        Database::Statement& latest = *database_.nthLatestEntry;
+        Database::Statement& latest = database_.ledgerStatement(
+            database_.nthLatestEntry, "SELECT sent FROM requests WHERE service = ?1 AND "
+                                      "key_sha256 = ?2 AND sent > ?3 ORDER BY sent DESC "
+                                      "LIMIT 1 OFFSET ?4");
         latest.bind(1, service).bind(2, keyHash).bind(3, after).bind(4, n);
         if (!latest.step(StoreError::Kind::Unusable))
             return std::nullopt;
@@ -303,19 +358,34 @@ public:
         return sent;
     }
 
-    void moveEntriesAfter(const QString& service, const QString& keyHash, qint64 after,
-                          qint64 to) override
+    void endEntriesOfRunsGone(const QString& service, const QString& keyHash) override
     {
-        database_.moveEntriesAfter->bind(1, service)
-            .bind(2, keyHash)
-            .bind(3, after)
-            .bind(4, to)
-            .run();
+        Database::Statement& runs = database_.ledgerStatement(
+            database_.runsUnderWay, "SELECT DISTINCT run FROM requests WHERE service = ? AND "
+                                    "key_sha256 = ? AND run IS NOT NULL");
+        runs.bind(1, service).bind(2, keyHash);
+        QStringList gone;
+        while (runs.step(StoreError::Kind::Unusable)) {
+            if (processRunIsGone(runs.text(0)))
+                gone.append(runs.text(0));
+        }
+        Database::Statement& end = database_.ledgerStatement(
+            database_.endEntriesOfRun, "UPDATE requests SET sent = min(sent, coalesce(began, "
+                                       "sent)), run = NULL WHERE run = ?");
+        for (const QString& run : gone)
+            end.bind(1, run).run();
     }
 
     void dropEntriesBefore(const QString& service, const QString& keyHash, qint64 before) override
     {
-        database_.dropEntriesBefore->bind(1, service).bind(2, keyHash).bind(3, before).run();
+        database_
+            .ledgerStatement(database_.dropEntriesBefore,
+                             "DELETE FROM requests WHERE service = ? AND key_sha256 = ? AND "
+                             "sent < ? AND run IS NULL")
+            .bind(1, service)
+            .bind(2, keyHash)
+            .bind(3, before)
+            .run();
     }
 
     qint64 countEntriesAt(const QString& service, const QString& keyHash, qint64 sent) override
@@ -331,9 +401,27 @@ public:
         return count;
     }
 
-    qint64 writeEntry(const QString& service, const QString& keyHash, qint64 sent) override
+    void writeEntry(const QString& service, const QString& keyHash, qint64 sent) override
     {
-        database_.writeEntry->bind(1, service).bind(2, keyHash).bind(3, sent).run();
+        if (!writeEntry_) {
+            writeEntry_.emplace(
+                database_, "INSERT INTO requests (service, key_sha256, sent) VALUES (?, ?, ?)");
+        }
+        writeEntry_->bind(1, service).bind(2, keyHash).bind(3, sent).run();
+    }
+
+    qint64 writeEntryUnderWay(const QString& service, const QString& keyHash, qint64 began,
+                              qint64 until) override
+    {
+        database_
+            .ledgerStatement(database_.writeEntry, "INSERT INTO requests (service, key_sha256, "
+                                                   "sent, began, run) VALUES (?, ?, ?, ?, ?)")
+            .bind(1, service)
+            .bind(2, keyHash)
+            .bind(3, until)
+            .bind(4, began)
+            .bind(5, database_.run)
+            .run();
         return sqlite3_last_insert_rowid(database_.handle);
     }
 
@@ -355,9 +443,41 @@ public:
         return sqlite3_changes(database_.handle) > 0;
     }
 
+    std::optional<StoredAnswer> readAnswer(const QString& service, const QString& number) override
+    {
+        return database_.answer(service, number);
+    }
+
+    std::optional<ClaimHolder> claimHolder(const QString& service, const QString& number) override
+    {
+        Database::Statement& read = database_.ledgerStatement(
+            database_.claimHolder, "SELECT run, claimed FROM claims WHERE service = ? AND nif = ?");
+        read.bind(1, service).bind(2, number);
+        if (!read.step(StoreError::Kind::Unusable))
+            return std::nullopt;
+        const QString run = read.text(0);
+        const qint64 claimed = read.integer(1);
+        read.reset();
+        const bool thisRun = run == database_.run;
+        return ClaimHolder{thisRun, !thisRun && processRunIsGone(run), claimed};
+    }
+
+    void writeClaim(const QString& service, const QString& number, qint64 at) override
+    {
+        database_
+            .ledgerStatement(database_.writeClaim, "INSERT OR REPLACE INTO claims (service, nif, "
+                                                   "run, claimed) VALUES (?, ?, ?, ?)")
+            .bind(1, service)
+            .bind(2, number)
+            .bind(3, database_.run)
+            .bind(4, at)
+            .run();
+    }
+
 private:
     Database& database_;
     std::optional<Database::Statement> countAt_;
+    std::optional<Database::Statement> writeEntry_;
     std::optional<Database::Statement> keepIfNewer_;
 };
 
@@ -393,13 +513,7 @@ SqliteAnswerStore::~SqliteAnswerStore() = default;
 std::optional<StoredAnswer> SqliteAnswerStore::answer(const QString& service, const QString& number)
 {
     const std::lock_guard lock(mutex_);
-    Database::Statement& read = *database_->readAnswer;
-    read.bind(1, service).bind(2, number);
-    if (!read.step(StoreError::Kind::Unusable))
-        return std::nullopt;
-    StoredAnswer answer{timeOf(read.integer(0)), read.text(1), read.blob(2)};
-    read.reset();
-    return answer;
+    return database_->answer(service, number);
 }
 
 void SqliteAnswerStore::keep(const QString& service, const QString& number,
@@ -408,36 +522,68 @@ void SqliteAnswerStore::keep(const QString& service, const QString& number,
     const std::lock_guard lock(mutex_);
     database_->writeAnswer->bind(1, service)
         .bind(2, number)
-        .bind(3, millisecondsOf(answer.fetched))
+        .bind(3, nowOnThisMachine())
         .bind(4, answer.contentType)
         .bind(5, answer.body)
         .run();
 }
 
 LedgerReservation SqliteAnswerStore::reserveRequest(const QString& service, const QString& keyHash,
-                                                    const QList<RequestLimit>& limits,
-                                                    const QDateTime& now)
+                                                    const QList<RequestLimit>& limits)
 {
     const std::lock_guard lock(mutex_);
     Queries queries(*database_);
-    return StoreRules(queries).reserveRequest(service, keyHash, limits, now);
+    return StoreRules(queries).reserveRequest(service, keyHash, limits);
 }
 
-void SqliteAnswerStore::requestEnded(qint64 entry, const QDateTime& at)
+void SqliteAnswerStore::requestEnded(qint64 entry)
 {
     const std::lock_guard lock(mutex_);
-    database_->endRequest->bind(1, millisecondsOf(at)).bind(2, entry).run();
+    database_
+        ->ledgerStatement(database_->endRequest,
+                          "UPDATE requests SET sent = ?, run = NULL WHERE rowid = ?")
+        .bind(1, nowOnThisMachine())
+        .bind(2, entry)
+        .run();
+}
+
+void SqliteAnswerStore::giveBack(qint64 entry)
+{
+    const std::lock_guard lock(mutex_);
+    database_->ledgerStatement(database_->giveBack, "DELETE FROM requests WHERE rowid = ?")
+        .bind(1, entry)
+        .run();
 }
 
 QDateTime SqliteAnswerStore::nextAllowed(const QString& service, const QString& keyHash,
-                                         const QList<RequestLimit>& limits, const QDateTime& now)
+                                         const QList<RequestLimit>& limits)
 {
     const std::lock_guard lock(mutex_);
     Queries queries(*database_);
-    return StoreRules(queries).nextAllowed(service, keyHash, limits, now);
+    return StoreRules(queries).nextAllowed(service, keyHash, limits);
 }
 
-StoreStats SqliteAnswerStore::stats(const QDateTime& now)
+NumberClaim SqliteAnswerStore::claimNumber(const QString& service, const QString& number,
+                                           std::chrono::milliseconds youngerThan)
+{
+    const std::lock_guard lock(mutex_);
+    Queries queries(*database_);
+    return StoreRules(queries).claimNumber(service, number, youngerThan);
+}
+
+void SqliteAnswerStore::releaseClaim(const QString& service, const QString& number)
+{
+    const std::lock_guard lock(mutex_);
+    database_
+        ->ledgerStatement(database_->releaseClaim,
+                          "DELETE FROM claims WHERE service = ? AND nif = ? AND run = ?")
+        .bind(1, service)
+        .bind(2, number)
+        .bind(3, database_->run)
+        .run();
+}
+
+StoreStats SqliteAnswerStore::stats()
 {
     const std::lock_guard lock(mutex_);
     StoreStats stats;
@@ -451,7 +597,7 @@ StoreStats SqliteAnswerStore::stats(const QDateTime& now)
     }
     answers.reset();
 
-    const qint64 at = millisecondsOf(now);
+    const qint64 at = nowOnThisMachine();
     Database::Statement requests(*database_,
                                  "SELECT service, sum(sent > ?1), sum(sent > ?2), sum(sent > ?3), "
                                  "sum(sent > ?4) FROM requests GROUP BY service ORDER BY service");
@@ -487,8 +633,8 @@ void SqliteAnswerStore::clear(bool ledgerToo)
     const std::lock_guard lock(mutex_);
     Database::Transaction transaction(*database_);
     database_->execute("DELETE FROM answers");
-    if (ledgerToo)
-        database_->execute("DELETE FROM requests");
+    if (ledgerToo && !database_->outdated)
+        database_->execute("DELETE FROM requests; DELETE FROM claims");
     transaction.commit();
     database_->foldInLog();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The AnswerStore over one SQLite database: WAL, with a busy time-out so that concurrent
-// processes wait for each other; calls take turns on one connection.
+// processes wait for each other; calls take turns on one connection. Its clock is this
+// machine's, and its runs are this machine's processes (LocalRun.h).
 
 #include "lookup/api/AnswerStore.h"
 
@@ -26,12 +27,15 @@ public:
     std::optional<StoredAnswer> answer(const QString& service, const QString& number) override;
     void keep(const QString& service, const QString& number, const StoredAnswer& answer) override;
     LedgerReservation reserveRequest(const QString& service, const QString& keyHash,
-                                     const QList<RequestLimit>& limits,
-                                     const QDateTime& now) override;
-    void requestEnded(qint64 entry, const QDateTime& at) override;
+                                     const QList<RequestLimit>& limits) override;
+    void requestEnded(qint64 entry) override;
+    void giveBack(qint64 entry) override;
     QDateTime nextAllowed(const QString& service, const QString& keyHash,
-                          const QList<RequestLimit>& limits, const QDateTime& now) override;
-    StoreStats stats(const QDateTime& now) override;
+                          const QList<RequestLimit>& limits) override;
+    NumberClaim claimNumber(const QString& service, const QString& number,
+                            std::chrono::milliseconds youngerThan) override;
+    void releaseClaim(const QString& service, const QString& number) override;
+    StoreStats stats() override;
     qint64 forget(const QStringList& numbers) override;
     void clear(bool ledgerToo) override;
     void eachAnswer(const std::function<void(const KeptAnswer&)>& visit) override;

@@ -10,47 +10,88 @@ namespace nifcheck {
 
 using namespace LedgerTimes;
 
-LedgerReservation StoreRules::reserveRequest(const QString& service, const QString& keyHash,
-                                             const QList<RequestLimit>& limits,
-                                             const QDateTime& now)
+namespace {
+
+// `time` by the store's clock, whose now is `now`, as this machine's clock tells it.
+QDateTime onThisClock(qint64 time, qint64 now)
 {
-    const qint64 at = millisecondsOf(now);
-    const qint64 underWayUntil = shifted(at, UnderWaySpan.count());
+    return timeOf(shifted(millisecondsOf(QDateTime::currentDateTimeUtc()), time - now));
+}
+
+} // namespace
+
+LedgerReservation StoreRules::reserveRequest(const QString& service, const QString& keyHash,
+                                             const QList<RequestLimit>& limits)
+{
     LedgerReservation reservation;
     queries_.inTransaction([&] {
         queries_.holdLedger(service, keyHash);
-        // Entries further ahead than a request under way come from a clock that was wrong.
-        queries_.moveEntriesAfter(service, keyHash, underWayUntil, at);
-        const qint64 allowed = nextAllowedAt(service, keyHash, limits, at);
-        if (allowed > at) {
-            reservation.nextAllowed = timeOf(allowed);
+        const qint64 now = queries_.now();
+        queries_.endEntriesOfRunsGone(service, keyHash);
+        const Allowed allowed = nextAllowedAt(service, keyHash, limits, now);
+        if (allowed.at > now) {
+            reservation.nextAllowed = onThisClock(allowed.at, now);
+            reservation.afterRequestUnderWay = allowed.afterRequestUnderWay;
             return;
         }
-        queries_.dropEntriesBefore(service, keyHash, shifted(at, -keptFor(limits).count()));
-        reservation.entry = queries_.writeEntry(service, keyHash, underWayUntil);
+        queries_.dropEntriesBefore(service, keyHash, shifted(now, -keptFor(limits).count()));
+        reservation.entry =
+            queries_.writeEntryUnderWay(service, keyHash, now, shifted(now, UnderWaySpan.count()));
     });
     return reservation;
 }
 
 QDateTime StoreRules::nextAllowed(const QString& service, const QString& keyHash,
-                                  const QList<RequestLimit>& limits, const QDateTime& now)
+                                  const QList<RequestLimit>& limits)
 {
-    return timeOf(nextAllowedAt(service, keyHash, limits, millisecondsOf(now)));
+    const qint64 now = queries_.now();
+    return onThisClock(nextAllowedAt(service, keyHash, limits, now).at, now);
 }
 
-qint64 StoreRules::nextAllowedAt(const QString& service, const QString& keyHash,
-                                 const QList<RequestLimit>& limits, qint64 now)
+StoreRules::Allowed StoreRules::nextAllowedAt(const QString& service, const QString& keyHash,
+                                              const QList<RequestLimit>& limits, qint64 now)
 {
-    qint64 allowed = now;
+    Allowed allowed{now, false};
     for (const RequestLimit& limit : limits) {
         // The window is full when it holds `count` requests; the oldest of the latest
-        // `count` leaves it one period after it was sent. One under way counts as made now.
+        // `count` leaves it one period after it was sent. An entry dated ahead of the clock
+        // counts as made now until the clock reaches it, and its time is left as it is. One
+        // under way (ahead by at most the span it is written with) ends soon: until it
+        // has, the time is that of a request made now, and later in truth.
         const std::optional<qint64> oldest = queries_.nthLatestSent(
             service, keyHash, shifted(now, -limit.period.count()), limit.count - 1);
-        if (oldest)
-            allowed = std::max(allowed, shifted(std::min(*oldest, now), limit.period.count()));
+        if (!oldest)
+            continue;
+        const bool underWay = *oldest > now && *oldest <= shifted(now, UnderWaySpan.count());
+        const qint64 at = shifted(underWay ? now : *oldest, limit.period.count());
+        if (at > allowed.at)
+            allowed = Allowed{at, underWay};
     }
     return allowed;
+}
+
+NumberClaim StoreRules::claimNumber(const QString& service, const QString& number,
+                                    std::chrono::milliseconds youngerThan)
+{
+    NumberClaim claim;
+    queries_.inTransaction([&] {
+        queries_.holdNumber(service, number);
+        std::optional<StoredAnswer> kept = queries_.readAnswer(service, number);
+        if (kept && kept->age.count() >= 0 && kept->age < youngerThan) {
+            claim.answer = std::move(kept);
+            return;
+        }
+        const qint64 now = queries_.now();
+        const std::optional<StoreQueries::ClaimHolder> holder =
+            queries_.claimHolder(service, number);
+        if (holder && !holder->thisRun && !holder->gone &&
+            std::min(holder->claimed, now) > shifted(now, -ClaimSpan.count())) {
+            claim.heldElsewhere = true;
+            return;
+        }
+        queries_.writeClaim(service, number, now);
+    });
+    return claim;
 }
 
 qint64 StoreRules::addToLedger(const QList<LedgerEntry>& entries)
