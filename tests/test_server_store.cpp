@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -116,6 +117,7 @@ public:
         QSettings(settingsFile(), QSettings::IniFormat).setValue("Store", location);
     }
     QString settingsFile() const { return scratch_.filePath("config/nifcheck/nifcheck.conf"); }
+    QString localStore() const { return scratch_.filePath("state/nifcheck/lookups.sqlite3"); }
 
 private:
     QTemporaryDir scratch_;
@@ -504,6 +506,43 @@ TEST_F(ServerStoreTest, AnswerDatedAheadIsRenewed)
     // Renewed, it is dated by the clock and used again.
     EXPECT_EQ(desk.lookup({Numbers[0]}).out, titleLine(Numbers[0]));
     EXPECT_EQ(service.requestsFor(QByteArray::fromStdString(Numbers[0])), 4);
+}
+
+// A store of the schema before runs and claims were kept, with answers and a ledger, is
+// brought up to date in place where it is opened: its answers stay and serve.
+TEST_F(ServerStoreTest, OlderStoresAreBroughtUpToDateInPlace)
+{
+    for (const bool onServer : {true, false}) {
+        SCOPED_TRACE(onServer ? "server" : "local file");
+        const RoutedLookupServer service(titleRoutes());
+        const Desk desk(service);
+        if (onServer)
+            desk.setStore(cluster.uri());
+        ASSERT_EQ(desk.lookup({"--quota", "5/min", Numbers[0]}).out, titleLine(Numbers[0]));
+        // Back to the older schema, as that version left it.
+        if (onServer) {
+            cluster.sql("ALTER TABLE nifcheck_requests DROP COLUMN began, DROP COLUMN run; "
+                        "DROP TABLE nifcheck_claims; UPDATE nifcheck_schema SET version = 1");
+        } else {
+            QProcess python;
+            python.start("python3", {"-c",
+                                     "import sqlite3, sys\n"
+                                     "c = sqlite3.connect(sys.argv[1])\n"
+                                     "c.executescript('ALTER TABLE requests DROP COLUMN began; "
+                                     "ALTER TABLE requests DROP COLUMN run; DROP TABLE claims; "
+                                     "PRAGMA user_version = 1')\n",
+                                     desk.localStore()});
+            ASSERT_TRUE(python.waitForFinished(30'000));
+            ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        }
+
+        const CliOutcome again = desk.lookup({"--quota", "5/min", Numbers[0], Numbers[1]});
+        EXPECT_EQ(again.out, titleLines({Numbers[0], Numbers[1]})) << again.err;
+        EXPECT_EQ(service.requestTimes().size(), 2u);
+        const CliOutcome stats = desk.run({"store", "stats"});
+        EXPECT_NE(stats.out.find("\tminute 2\t"), std::string::npos) << stats.out;
+    }
+    EXPECT_EQ(cluster.sql("SELECT version FROM nifcheck_schema").trimmed(), "2");
 }
 
 } // namespace
