@@ -37,11 +37,6 @@ std::size_t lineEndSize(std::string_view row)
     return row.ends_with("\r\n") ? 2 : row.ends_with('\n') ? 1 : 0;
 }
 
-QByteArray bytesOf(const std::string& text)
-{
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
-
 QString textOf(std::string_view bytes)
 {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
@@ -63,8 +58,8 @@ CsvLookup::CsvLookup(int fd, std::string name, const CsvOptions& options, Record
 
 LookupBatch::LineFormatter CsvLookup::formatter() const
 {
-    return [this](const QString& number, const QString&, const QByteArray& payload,
-                  const LookupOutcome& outcome) {
+    return [this](OutputBuffer& output, const QString& number, const QString&,
+                  const QByteArray& payload, const LookupOutcome& outcome) {
         const std::string_view row(payload.constData(), std::size_t(payload.size()));
         const std::size_t rowSize = row.size() - lineEndSize(row);
         const char delimiter = table_.delimiter();
@@ -80,15 +75,17 @@ LookupBatch::LineFormatter CsvLookup::formatter() const
         if (fields_.anyAsked()) {
             std::vector<std::unique_ptr<JsonValue>> values;
             if (outcome.status == LookupOutcome::Status::Ok)
-                values = fields_.find(number, outcome.recordsJson).fields;
+                values = fields_.find(number, outcome.records.get()).fields;
             values.resize(std::size_t(fields_.paths().size()));
             for (const std::unique_ptr<JsonValue>& value : values) {
+                QString text;
+                RecordFields::writeText(value.get(), [&text](QStringView piece) { text += piece; });
                 line += delimiter;
-                appendCsvCell(line, addedCellValue(RecordFields::textOf(value.get())), delimiter);
+                appendCsvCell(line, addedCellValue(text), delimiter);
             }
         }
         line += row.substr(rowSize);
-        return bytesOf(line);
+        output.append(line);
     };
 }
 

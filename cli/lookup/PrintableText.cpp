@@ -1,10 +1,10 @@
 #include "cli/lookup/PrintableText.h"
 
+#include "cli/io/OutputBuffer.h"
 #include "lookup/json/EscapedText.h"
 #include "lookup/json/JsonValue.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace nifcheck {
 
@@ -70,11 +70,10 @@ void PrintableLine::appendJson(const JsonValue& value)
     value.writeJson(Sink{*this});
 }
 
-QByteArray PrintableLine::take()
+void PrintableLine::end()
 {
-    appendBytes(slice_.toUtf8());
+    write(slice_);
     slice_.truncate(0);
-    return std::exchange(line_, QByteArray());
 }
 
 void PrintableLine::put(QStringView text)
@@ -91,17 +90,14 @@ void PrintableLine::put(QStringView text)
 void PrintableLine::encode()
 {
     const qsizetype size = slice_.size() - (slice_.back().isHighSurrogate() ? 1 : 0);
-    appendBytes(QStringView(slice_).first(size).toUtf8());
+    write(QStringView(slice_).first(size));
     slice_.remove(0, size);
 }
 
-// Doubles the line when it is full: QByteArray's own growth on append copies the line into a new
-// block while the old one still lives.
-void PrintableLine::appendBytes(const QByteArray& bytes)
+void PrintableLine::write(QStringView text)
 {
-    if (line_.capacity() - line_.size() < bytes.size())
-        line_.reserve(std::max(2 * line_.capacity(), line_.size() + bytes.size()));
-    line_.append(bytes);
+    const QByteArray bytes = text.toUtf8();
+    output_.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 std::string addedCellValue(QStringView text)

@@ -4,7 +4,6 @@
 // clear its screen or write the clipboard, and no added table cell starts a formula.
 // Control characters are C0 (U+0000 to U+001F), DEL and C1 (U+0080 to U+009F).
 
-#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -13,12 +12,15 @@
 namespace nifcheck {
 
 class JsonValue;
+class OutputBuffer;
 
-// A line of output in UTF-8 made of texts from outside. Texts are escaped and encoded a slice
-// at a time, so that a long one (a detail of tens of MiB) is never held in a second UTF-16
-// form; the line grows in place.
+// A line of output in UTF-8 made of texts from outside, written to the output as it is made.
+// Texts are escaped and encoded a slice at a time, so that neither a long one (a detail of tens
+// of MiB) nor the whole line is ever held in a second form.
 class PrintableLine {
 public:
+    explicit PrintableLine(OutputBuffer& output) : output_(output) {}
+
     // `text` as it is: the program's own words and punctuation.
     void append(QStringView text) { put(text); }
     // `text` as one field of a TAB-separated line: backslash, TAB, LF and CR written \\, \t,
@@ -31,8 +33,8 @@ public:
     void appendJsonString(QStringView text);
     // The standard JSON of `value` (JsonValue::toJson).
     void appendJson(const JsonValue& value);
-    // The whole line; this is left empty.
-    QByteArray take();
+    // Writes the rest of the line to the output. Throws IoError, as every writer above may.
+    void end();
 
 private:
     // What the escaping writers feed their pieces to.
@@ -45,9 +47,9 @@ private:
     void put(QStringView text);
     // Encodes the slice but for a high surrogate at its end, which waits for its pair.
     void encode();
-    void appendBytes(const QByteArray& bytes);
+    void write(QStringView text);
 
-    QByteArray line_;
+    OutputBuffer& output_;
     QString slice_; // not encoded yet
 };
 
