@@ -18,15 +18,15 @@ constexpr std::array<std::string_view, 8> NewCellNames = {
     "nif_email",  "nif_phone", "nif_website", "nif_error",
 };
 
-std::string_view statusName(LookupOutcome::Status status)
+QStringView statusName(LookupOutcome::Status status)
 {
     switch (status) {
     case LookupOutcome::Status::Ok:
-        return "ok";
+        return u"ok";
     case LookupOutcome::Status::Invalid:
-        return "invalid";
+        return u"invalid";
     case LookupOutcome::Status::Failed:
-        return "failed";
+        return u"failed";
     }
     return {};
 }
@@ -63,29 +63,33 @@ LookupBatch::LineFormatter CsvLookup::formatter() const
         const std::string_view row(payload.constData(), std::size_t(payload.size()));
         const std::size_t rowSize = row.size() - lineEndSize(row);
         const char delimiter = table_.delimiter();
-        std::string line(row.substr(0, rowSize));
-        line += delimiter;
-        line += statusName(outcome.status);
-        for (const QString& detail : outcome.details) {
-            line += delimiter;
-            appendCsvCell(line, addedCellValue(detail), delimiter);
-        }
-        line += delimiter;
-        appendCsvCell(line, addedCellValue(outcome.error), delimiter);
+        const QChar delimiterCharacter = QLatin1Char(delimiter);
+        const QStringView separator(&delimiterCharacter, 1);
+        const auto appendCell = [&](PrintableLine& line, QStringView text) {
+            line.append(separator);
+            appendAddedCell(line, delimiter, [text](auto&& sink) { sink(text); });
+        };
+        output.append(row.substr(0, rowSize)); // the row's own bytes, as read
+        PrintableLine line(output);
+        line.append(separator);
+        line.append(statusName(outcome.status));
+        for (const QString& detail : outcome.details)
+            appendCell(line, detail);
+        appendCell(line, outcome.error);
         if (fields_.anyAsked()) {
             std::vector<std::unique_ptr<JsonValue>> values;
             if (outcome.status == LookupOutcome::Status::Ok)
                 values = fields_.find(number, outcome.records.get()).fields;
             values.resize(std::size_t(fields_.paths().size()));
             for (const std::unique_ptr<JsonValue>& value : values) {
-                QString text;
-                RecordFields::writeText(value.get(), [&text](QStringView piece) { text += piece; });
-                line += delimiter;
-                appendCsvCell(line, addedCellValue(text), delimiter);
+                line.append(separator);
+                appendAddedCell(line, delimiter, [&value](auto&& sink) {
+                    RecordFields::writeText(value.get(), sink);
+                });
             }
         }
-        line += row.substr(rowSize);
-        output.append(line);
+        line.end();
+        output.append(row.substr(rowSize));
     };
 }
 

@@ -40,15 +40,9 @@ template <typename Sink> void writeLineEscaped(QStringView text, Sink&& sink)
         sink);
 }
 
-// Whether a spreadsheet reads a cell of this text as a formula: one that begins with =, +, -
-// or @ after blanks (which a spreadsheet may trim), or with TAB or CR.
-bool startsFormula(QStringView text)
+bool isBlank(QChar c)
 {
-    if (!text.isEmpty() && (text.front() == u'\t' || text.front() == u'\r'))
-        return true;
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == QChar(0x00A0); };
-    const auto first = std::find_if_not(text.begin(), text.end(), blank);
-    return first != text.end() && QStringView(u"=+-@").contains(*first);
+    return c == u' ' || c == u'\t' || c == QChar(0x00A0);
 }
 
 } // namespace
@@ -100,20 +94,39 @@ void PrintableLine::write(QStringView text)
     output_.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
-std::string addedCellValue(QStringView text)
+void AddedCellShape::operator()(QStringView piece)
 {
-    QString value;
-    if (startsFormula(text))
-        value += u'\'';
+    for (const QChar c : piece) {
+        if (!decided_) {
+            // TAB or CR first, or =, +, -, @ after blanks, which a spreadsheet may trim
+            if (!started_ && (c == u'\t' || c == u'\r')) {
+                guarded_ = true;
+                decided_ = true;
+            } else if (!isBlank(c)) {
+                guarded_ = QStringView(u"=+-@").contains(c);
+                decided_ = true;
+            }
+            started_ = true;
+        }
+        if (c == u'"' || c == u'\r' || c == u'\n' || c == delimiter_)
+            quoted_ = true;
+        if (decided_ && quoted_)
+            return;
+    }
+}
+
+void PrintableLine::appendCellText(QStringView text, bool quoted)
+{
     writeEscapedText(
         text,
-        [](char16_t unit) {
+        [quoted](char16_t unit) {
+            if (unit == u'"' && quoted)
+                return QStringLiteral("\"\"");
             const bool kept = unit == u'\t' || unit == u'\n' || unit == u'\r';
             return (isControl(unit) && !kept) || isLayoutControl(unit) ? hexEscape(unit)
                                                                        : QString();
         },
-        [&value](QStringView piece) { value += piece; });
-    return value.toStdString();
+        Sink{*this});
 }
 
 } // namespace nifcheck

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <string>
-
 namespace nifcheck {
 
 class JsonValue;
@@ -31,6 +29,9 @@ public:
     // \", \\, \t, \n and \r, every other control character, separator or bidirectional
     // control \uHHHH.
     void appendJsonString(QStringView text);
+    // `text` as a part of a cell that a command adds to a table (see appendAddedCell), `quoted`
+    // or not.
+    void appendCellText(QStringView text, bool quoted);
     // The standard JSON of `value` (JsonValue::toJson).
     void appendJson(const JsonValue& value);
     // Writes the rest of the line to the output. Throws IoError, as every writer above may.
@@ -53,10 +54,42 @@ private:
     QString slice_; // not encoded yet
 };
 
-// The UTF-8 value of a cell that a command adds to a table: control characters other than
-// TAB, LF and CR written \xHH, separators and bidirectional controls \uHHHH; a value that
-// begins with =, +, -, @ (after blanks: space, no-break space, TAB), TAB or CR gets a ' in
-// front, so that a spreadsheet shows it as text instead of running it as a formula.
-std::string addedCellValue(QStringView text);
+// What the cell that a command adds to a table needs, learned from its text piece by piece:
+// a ' in front when the text begins with =, +, -, @ (after blanks: space, no-break space, TAB),
+// TAB or CR, so that a spreadsheet shows it as text instead of running it as a formula; double
+// quotes around it when it holds the delimiter, a double quote, CR or LF.
+class AddedCellShape {
+public:
+    explicit AddedCellShape(char delimiter) : delimiter_(delimiter) {}
+    void operator()(QStringView piece);
+
+    bool guarded() const { return guarded_; }
+    bool quoted() const { return quoted_; }
+
+private:
+    const char16_t delimiter_;
+    bool started_ = false; // a character was seen
+    bool decided_ = false; // a character other than a blank was seen, or TAB or CR first
+    bool guarded_ = false;
+    bool quoted_ = false;
+};
+
+// Writes to `line` the cell that a command adds to a table for the text that `writeText(sink)`
+// feeds to `sink` piece by piece (QStringView), called twice: to learn what the cell needs
+// (AddedCellShape) and to write it, with control characters other than TAB, LF and CR written
+// \xHH, separators and bidirectional controls \uHHHH, and in quotes each quote doubled.
+template <typename WriteText>
+void appendAddedCell(PrintableLine& line, char delimiter, WriteText&& writeText)
+{
+    AddedCellShape shape(delimiter);
+    writeText(shape);
+    if (shape.quoted())
+        line.append(u"\"");
+    if (shape.guarded())
+        line.append(u"'");
+    writeText([&line, &shape](QStringView piece) { line.appendCellText(piece, shape.quoted()); });
+    if (shape.quoted())
+        line.append(u"\"");
+}
 
 } // namespace nifcheck
