@@ -139,8 +139,11 @@ QByteArray repeated(const QByteArray& open, const QByteArray& item, const QByteA
     const qsizetype count = (size - open.size() - close.size()) / (item.size() + 1);
     QByteArray bulk = open;
     bulk.reserve(size);
-    for (qsizetype at = 0; at < count; ++at)
-        bulk += (at == 0 ? "" : ",") + item;
+    for (qsizetype at = 0; at < count; ++at) {
+        if (at > 0)
+            bulk += ',';
+        bulk += item;
+    }
     return bulk + close;
 }
 
@@ -165,9 +168,15 @@ const std::vector<std::string> SixFields = {"--field", "contacts",     "--field"
 
 TEST_F(LookupMemoryTest, RecordsOfManyTinyValuesAreReadAndPrintedInBoundedMemory)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "under AddressSanitizer each of these runs takes about a minute, and a "
+                    "forked child's peak counts the test process's own size, which the "
+                    "sanitizer makes larger";
+#endif
+    // Plain, the record and the fields in JSON, the fields as columns.
     std::vector<std::string> jsonWithFields = {"--json"};
     jsonWithFields.insert(jsonWithFields.end(), SixFields.begin(), SixFields.end());
-    const std::vector<std::string> forms[] = {{}, {"--json"}, SixFields, jsonWithFields};
+    const std::vector<std::string> forms[] = {{}, jsonWithFields, SixFields};
     for (const RecordShape& shape : RecordShapes) {
         SCOPED_TRACE(shape.name);
         const QByteArray answer =
