@@ -70,6 +70,23 @@ QString keyPlaceText(AccessKeyPlace place, bool keyringPresent)
     return inFileText(KeyringStore::NoKeyring);
 }
 
+// Why the host typed cannot be saved.
+QString hostFaultText(HostFault fault)
+{
+    switch (fault) {
+    case HostFault::Empty:
+    case HostFault::Blanks:
+        break;
+    case HostFault::Scheme:
+        return QStringLiteral("O servidor só pode começar por http:// ou https://.");
+    case HostFault::UserInfo:
+        return QStringLiteral("O servidor não pode ter utilizador nem palavra-passe "
+                              "(utilizador:palavra-passe@); o serviço conhece-o pela chave "
+                              "de acesso.");
+    }
+    return QStringLiteral("O servidor não pode estar vazio nem ter espaços.");
+}
+
 template <typename Widget> Widget* named(Widget* widget, const QString& name)
 {
     widget->setAccessibleName(name);
@@ -155,11 +172,8 @@ void SettingsDialog::refuse(const QString& message)
 
 void SettingsDialog::save()
 {
-    if (const std::optional<HostFault> fault = FaultOfHost(host_->text())) {
-        return refuse(*fault == HostFault::Scheme
-                          ? QStringLiteral("O servidor só pode começar por http:// ou https://.")
-                          : QStringLiteral("O servidor não pode estar vazio nem ter espaços."));
-    }
+    if (const std::optional<HostFault> fault = FaultOfHost(host_->text()))
+        return refuse(hostFaultText(*fault));
     const std::optional<QString> key = KeptAccessKey(accessKey_->text());
     if (!key) {
         return refuse(

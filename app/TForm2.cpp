@@ -35,6 +35,9 @@ void setEditFonts(std::initializer_list<QLineEdit*> edits, int height)
     }
 }
 
+// What a screen reader calls the status line while it shows nothing.
+const QString StatusLineName = QStringLiteral("Estado dos dados");
+
 bool isValidNumber(const QString& text)
 {
     const QStringView view(text);
@@ -55,9 +58,9 @@ TForm2::TForm2(std::optional<Settings> fixedSettings,
     applyFontsAndColours();
 
     ui->Edit1->setValidator(new NumberFieldValidator(ui->Edit1));
-    connect(ui->Button1, &QPushButton::clicked, this, &TForm2::onButton1Clicked);
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { validate(Answer::KeptOrFresh); });
     auto* refreshShortcut = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(refreshShortcut, &QShortcut::activated, this, &TForm2::onRefresh);
+    connect(refreshShortcut, &QShortcut::activated, this, [this] { validate(Answer::Fresh); });
     auto* settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     connect(settingsShortcut, &QShortcut::activated, this, &TForm2::openSettings);
     TrayIcon1.setBalloonAction(QStringLiteral("Configurar"), [this] { openSettings(); });
@@ -85,24 +88,23 @@ void TForm2::applyFontsAndColours()
     ui->Shape1->setPalette(shapePalette);
 }
 
-void TForm2::onButton1Clicked()
-{
-    runCommand();
-}
-
-void TForm2::onRefresh()
-{
-    const QScopedValueRollback refreshing(refreshing_, true);
-    runCommand();
-}
-
-void TForm2::runCommand()
+void TForm2::validate(Answer answer)
 {
     if (commandRunning)
         return;
     const QScopedValueRollback running(commandRunning, true);
     try {
-        Button1Click();
+        LookupSetup setup = setupInForce();
+        address = LookupAddress(setup.host(), ui->Edit1->text());
+        verdict_ = isValidNumber(ui->Edit1->text());
+        if (!*verdict_) {
+            ui->Edit2->setText(QStringLiteral("Invalido"));
+            ShowDetailLabels(*this); // no earlier number's details next to this verdict
+            return;
+        }
+        ui->Edit2->setText(QStringLiteral("Valido"));
+        const BusyCursor busy;
+        lookUp(setup, ui->Edit1->text(), answer);
     } catch (...) {
         ShowFailureReport(this, std::current_exception());
     }
@@ -139,23 +141,6 @@ OnlineLookup& TForm2::lookupInForce(LookupSetup& setup)
     return *lookup;
 }
 
-void TForm2::Button1Click()
-{
-    LookupSetup setup = setupInForce();
-    address = LookupAddress(setup.host(), ui->Edit1->text());
-
-    valida = isValidNumber(ui->Edit1->text()) ? QStringLiteral("-1") : QStringLiteral("0");
-    if (valida == u"0") {
-        ui->Edit2->setText(QStringLiteral("Invalido"));
-        ShowDetailLabels(*this); // no earlier number's details next to this verdict
-    }
-    if (valida == u"-1") {
-        ui->Edit2->setText(QStringLiteral("Valido"));
-        const BusyCursor busy;
-        lookUp(setup, ui->Edit1->text());
-    }
-}
-
 AnswerStore* TForm2::storeInForce(const LookupSetup& setup)
 {
     if (!setup.storeLocation().value) { // a Store setting that names no usable server
@@ -185,14 +170,22 @@ AnswerStore* TForm2::storeInForce(const LookupSetup& setup)
     return store_.get();
 }
 
-void TForm2::lookUp(LookupSetup& setup, const QString& number)
+void TForm2::lookUp(LookupSetup& setup, const QString& number, Answer answer)
 {
+    try {
+        LoadLookupService(); // the lookup, the store and the keyring all come from the module
+    } catch (const std::exception& failure) {
+        ShowModuleFailure(QString::fromUtf8(failure.what()), TrayIcon1, *this);
+        return;
+    }
     OnlineLookup& client = lookupInForce(setup);
     LookupOptions options;
     // An unusable MaxAge is not worth stopping for: the default stands in.
     options.maxAge = setup.maxAge().value.value_or(DefaultMaxAge);
-    options.refresh = refreshing_;
+    options.refresh = answer == Answer::Fresh;
     options.maxWait = std::chrono::milliseconds(0); // the user is there: says when, never waits
+    // The records are laid out as text, though the window shows only the details: records
+    // that cannot be laid out fail the lookup.
     options.keepRecordsText = true;
     options.quota = setup.quota().value.value_or(QList<RequestLimit>());
     AnswerStore* const store = storeInForce(setup);
@@ -210,12 +203,14 @@ void TForm2::setDetailText(std::size_t row, const QString& text)
 {
     QLineEdit* const details[] = {ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit9};
     details[row]->setText(text);
-    ui->StatusLine->clear(); // the status belongs to the details shown
+    setStatusText({}); // the status belongs to the details shown
 }
 
 void TForm2::setStatusText(const QString& text)
 {
     ui->StatusLine->setText(text);
+    // A screen reader reads a label's name: the line's text, its role name while empty.
+    ui->StatusLine->setAccessibleName(text.isEmpty() ? StatusLineName : text);
 }
 
 void TForm2::paintNow()

@@ -1,18 +1,18 @@
 #pragma once
-// The program's one window: the number field, the "Validar NIF" button, the
-// verdict field, six read-only detail fields and a status line under them. The number
-// field keeps the compact form of what is typed or pasted (NumberFieldValidator). A click
-// runs the validate command; an invalid number puts the detail fields' labels back, and a
-// failure that escapes the command goes to the standard failure report.
-// Lookups are metered (MeteredLookup) with the user's answer store, quota and MaxAge;
-// F5 runs the command asking the service anew, under the quota.
-// While a lookup waits the window repaints and answers the desktop, and takes no
-// input until the command has returned; a click that reaches the button meanwhile
-// anyway (an accessibility action) starts nothing.
-// The lookup is made when a lookup starts, from the settings in force then, and made
-// anew when the settings changed (the host, the settings file, or a save in the settings
-// dialog); the access key is read when a lookup first needs it. Ctrl+, and the failure notice's
-// action "Configurar" open the settings dialog.
+// The program's one window: the number field, the "Validar NIF" button, the verdict field,
+// six read-only detail fields and a status line under them.
+// - The number field keeps the compact form of what is typed or pasted (NumberFieldValidator).
+// - A click runs the validate command; F5 runs it asking the service anew, under the quota.
+//   An invalid number puts the detail fields' labels back; a failure that escapes the command
+//   goes to the standard failure report.
+// - Lookups are metered (MeteredLookup) with the user's answer store, quota and MaxAge.
+// - While a lookup waits the window repaints and answers the desktop, and takes no input
+//   until the command has returned; a click that reaches the button meanwhile anyway (an
+//   accessibility action) starts nothing.
+// - The lookup is made when a lookup starts, from the settings in force then, and made anew
+//   when the settings changed (the host, the settings file, or a save in the settings
+//   dialog); the access key is read when a lookup first needs it.
+// - Ctrl+, and the failure notice's action "Configurar" open the settings dialog.
 
 #include "app/flow/DetailFieldsView.h"
 #include "app/flow/LookupFields.h"
@@ -48,8 +48,8 @@ public:
                     const HttpSettings& http = {});
     ~TForm2() override;
 
-    // The last verdict text, "-1" or "0" (empty before the first click).
-    const QString& verdictText() const { return valida; }
+    // Whether the number of the last click was valid (nothing before the first click).
+    std::optional<bool> verdict() const { return verdict_; }
     // The lookup address of the last click (empty before the first one).
     const QString& lookupAddress() const { return address; }
 
@@ -57,12 +57,11 @@ public:
     void openSettings();
 
 private:
-    void onButton1Clicked();
-    // F5: the validate command, asking the service anew.
-    void onRefresh();
-    void runCommand();
+    // Whether a lookup may show a kept answer (a click) or asks the service anew (F5).
+    enum class Answer { KeptOrFresh, Fresh };
     // The validate command: address, check, verdict and, for a valid number, the lookup.
-    void Button1Click();
+    // One at a time; a failure that escapes it goes to the failure report.
+    void validate(Answer answer);
     void applyFontsAndColours();
     // The settings in force now.
     LookupSetup setupInForce() const;
@@ -71,7 +70,7 @@ private:
     // The answer store at the settings' place, opened once; none when it cannot be (the
     // reason in storeFailure_) or for fixed settings.
     AnswerStore* storeInForce(const LookupSetup& setup);
-    void lookUp(LookupSetup& setup, const QString& number);
+    void lookUp(LookupSetup& setup, const QString& number, Answer answer);
 
     void setDetailText(std::size_t row, const QString& text) override;
     void setStatusText(const QString& text) override;
@@ -92,10 +91,9 @@ private:
     QDateTime lookupSettingsChangedAt_;
     QPointer<SettingsDialog> settingsDialog_;
     TTrayIcon TrayIcon1;
-    QString valida;
+    std::optional<bool> verdict_;
     LookupFields fields;
     bool commandRunning = false;
-    bool refreshing_ = false; // the command runs for F5
 };
 
 } // namespace nifcheck

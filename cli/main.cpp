@@ -5,6 +5,7 @@
 #include "cli/config/ConfigCommand.h"
 #include "cli/io/Diagnostics.h"
 #include "cli/lookup/LookupCommand.h"
+#include "cli/saft/SaftCommand.h"
 #include "cli/store/StoreCommand.h"
 
 #include <QCommandLineParser>
@@ -22,6 +23,7 @@ namespace {
 constexpr Subcommand Subcommands[] = {
     {"check", "Check numbers given as arguments, on standard input or in a file", runCheck},
     {"lookup", "Look numbers up online with the window's settings", runLookup},
+    {"saft", "Check the parties of a SAF-T (PT) file against the register", runSaft},
     {"config", "Write the lookup host, the access key (from standard input) and the quota",
      runConfig},
     {"store", "Show the answers that lookup keeps, or remove some or all", runStore},

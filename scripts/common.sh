@@ -33,6 +33,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools li
 RUN_PACKAGES=(libqt6gui6 libqt6dbus6 libsqlite3-0 qt6-qpa-plugins qt6-wayland fonts-wine fonts-dejavu-core fontconfig
               libqt6keychain1 libsecret-1-0 libpq5)
 
+# What ./run builds: the programs, the lookup module and the manual page, all that
+# cmake --install and cpack install.
+RUN_TARGETS=(installable)
+
 # Debian's fonts-wine puts a Tahoma-metric font outside fontconfig's folders.
 register_tahoma() {
     local folder=/usr/local/share/fonts/nifcheck

@@ -397,6 +397,7 @@ TEST(HelpTest, ListsTheSubcommands)
         "Subcommands:\n"
         "  check     Check numbers given as arguments, on standard input or in a file\n"
         "  lookup    Look numbers up online with the window's settings\n"
+        "  saft      Check the parties of a SAF-T (PT) file against the register\n"
         "  config    Write the lookup host, the access key (from standard input) and the quota\n"
         "  store     Show the answers that lookup keeps, or remove some or all\n"
         "  help      Show this help, or with a subcommand's name its help");

@@ -170,6 +170,9 @@ TEST_F(CliConfigTest, AcceptsAndRefusesWhatTheDialogDoes)
         {"127.0.0.1 :18765", false},
         {"htps://h", false},
         {"ftp://h", false},
+        {"http://alice:PASS@127.0.0.1:8080", false},
+        {"alice@lookup.example.com", false},
+        {"https://lookup.example.com/v1@2", true},
     };
     for (const auto& c : hosts) {
         SCOPED_TRACE(c.host);
@@ -177,6 +180,7 @@ TEST_F(CliConfigTest, AcceptsAndRefusesWhatTheDialogDoes)
         EXPECT_EQ(!FaultOfHost(host), c.accepted);
         const CliOutcome outcome = config({"--host", c.host}, {});
         EXPECT_EQ(outcome.status, c.accepted ? 0 : 2) << outcome.err;
+        EXPECT_EQ(outcome.err.find("PASS"), std::string::npos) << outcome.err;
         EXPECT_EQ(setting("LookupHost"), c.accepted ? host : QString());
         QFile::remove(file());
     }

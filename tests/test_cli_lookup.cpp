@@ -316,11 +316,17 @@ TEST_F(CliLookupTest, StandardInputGivesOneNumberPerLineAndRepeatsAreLookedUpOnc
 
 TEST_F(CliLookupTest, JobsRunSideBySideAndTheOutputKeepsTheInputOrder)
 {
-    // The answers come back last number first.
+    // No answer before the last number is asked, so that the four are under way at once;
+    // then the answers come back last number first.
+    const auto afterTheLastIsAsked = [](const Answer& answer, std::chrono::milliseconds delay) {
+        Route route = routeTo(answer, delay);
+        route.heldUntilAsked = "300000006";
+        return route;
+    };
     const RoutedLookupServer server({
-        {"123456789", routeTo(ExampleAnswer(), 900ms)},
-        {"100000002", routeTo(titleAnswer("Second"), 600ms)},
-        {"200000004", routeTo(unavailable(), 300ms)},
+        {"123456789", afterTheLastIsAsked(ExampleAnswer(), 900ms)},
+        {"100000002", afterTheLastIsAsked(titleAnswer("Second"), 600ms)},
+        {"200000004", afterTheLastIsAsked(unavailable(), 300ms)},
         {"300000006", routeTo(titleAnswer("Fourth"))},
     });
     const std::vector<std::string> numbers = {"--jobs", "4",         "123456789", "100000002",

@@ -17,9 +17,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +104,47 @@ public:
 private:
     rlimit saved_{};
     void (*savedSignal_)(int) = nullptr;
+};
+
+// The permission bits of `path`, not following a symbolic link.
+mode_t modeOf(const QString& path)
+{
+    struct stat status {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status.st_mode & 07777;
+}
+
+// A state folder that a run of nifcheck-cli as another user reaches. Tests run as root, which
+// no file mode stops: the program runs as nobody then (Runner), its folders made its own.
+class SharedStateFolder {
+public:
+    SharedStateFolder()
+    {
+        ::chmod(QFile::encodeName(scratch_.path()).constData(), 0755);
+        QDir().mkpath(path());
+    }
+
+    QString path() const { return scratch_.filePath(QStringLiteral("state")); }
+    QString storeFolder() const { return path() + QStringLiteral("/nifcheck"); }
+    QString storeFile() const { return storeFolder() + QStringLiteral("/lookups.sqlite3"); }
+    std::string environment() const
+    {
+        return "XDG_STATE_HOME=" + QFile::encodeName(path()).toStdString();
+    }
+    // Gives the state folder to the user of Runner when that is another user.
+    void giveToRunner() const
+    {
+        if (const passwd* runner = runnerEntry())
+            ::chown(QFile::encodeName(path()).constData(), runner->pw_uid, runner->pw_gid);
+    }
+
+    // A user other than root, for runs whose files root's rights would let through.
+    static std::string runner() { return runnerEntry() ? "nobody" : ""; }
+
+private:
+    static const passwd* runnerEntry() { return ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr; }
+
+    QTemporaryDir scratch_;
 };
 
 std::vector<std::string> lines(const std::string& text)
@@ -384,18 +428,26 @@ TEST_F(CliStoreTest, LedgerCountsEachSpellingOnceAndClampsItsTimes)
 TEST_F(CliStoreTest, KilledRunLosesNoAnswerItPrinted)
 {
     const std::vector<std::string> list(Numbers.begin(), Numbers.begin() + 5);
-    const RoutedLookupServer server(titleRoutes(list, 300ms));
+    // The third answer waits until the run is killed, so that it dies with numbers to go.
+    std::promise<void> runKilled;
+    QHash<QByteArray, Route> routes = titleRoutes(list);
+    routes[QByteArray::fromStdString(list[2])].heldUntil = runKilled.get_future().share();
+    const RoutedLookupServer server(routes);
     std::vector<std::string> arguments = list;
     arguments.insert(arguments.begin(), "lookup");
 
     int pid = 0;
+    bool killedOnce = false;
     std::string printed;
     CliRun killed;
     killed.started = [&pid](int started) { pid = started; };
     killed.output = [&](std::string_view bytes) {
         printed += bytes;
-        if (lines(printed).size() >= 2)
+        if (!killedOnce && lines(printed).size() >= 2) {
             ::kill(pid, SIGKILL);
+            killedOnce = true;
+            runKilled.set_value();
+        }
     };
     const CliOutcome outcome = run(server, arguments, killed);
     EXPECT_FALSE(outcome.exited);
@@ -520,6 +572,29 @@ TEST_F(CliStoreTest, SummaryAndLongWaitsAreSaidOnStandardError)
     EXPECT_EQ(lookup(server, {"--offline", Numbers[0]}).err, "");
 }
 
+// Jobs that wait for the same allowed request say so in one line between them; the wait for
+// the request after it is said again.
+TEST_F(CliStoreTest, AWaitOfSeveralJobsIsSaidOnce)
+{
+    // The first answer is slow: the other jobs find its request under way, and each works
+    // out an end of its wait of its own.
+    QHash<QByteArray, Route> routes = titleRoutes({Numbers[0], Numbers[1], Numbers[2]});
+    routes[QByteArray::fromStdString(Numbers[0])].delay = 1s;
+    const RoutedLookupServer server(routes);
+    const CliOutcome outcome = lookup(server, {"--jobs", "4", "--quota", "1/8s", "--max-wait",
+                                               "30s", Numbers[0], Numbers[1], Numbers[2]});
+
+    EXPECT_EQ(outcome.status, AllFound);
+    const std::vector<std::string> said = lines(outcome.err);
+    ASSERT_EQ(said.size(), 2u) << outcome.err;
+    for (const std::string& line : said) {
+        EXPECT_TRUE(std::regex_match(line, std::regex("nifcheck-cli: waiting until " + TimeText +
+                                                      " for the next allowed request\n")))
+            << line;
+    }
+    EXPECT_NE(said[0], said[1]);
+}
+
 TEST_F(CliStoreTest, UnusableStoreIsLeftByteForByte)
 {
     const RoutedLookupServer server(titleRoutes({Numbers[0]}));
@@ -608,6 +683,47 @@ TEST_F(CliStoreTest, StoreSubcommandShowsForgetsAndClears)
     EXPECT_EQ(cleared.out.find("requests"), std::string::npos) << cleared.out;
 }
 
+TEST_F(CliStoreTest, EachStoreModeTakesItsOwnOptions)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0]}));
+    ASSERT_EQ(lookup(server, {Numbers[0]}).status, AllFound);
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } refusals[] = {
+        {{"store", "stats", "--ledger"}, "--ledger goes with clear"},
+        {{"store", "--to", "postgresql://u@h/db", "clear"}, "--to goes with copy"},
+        {{"store", "forget", "--to", "postgresql://u@h/db", Numbers[0]}, "--to goes with copy"},
+        {{"store", "copy"}, "copy needs --to URI"},
+        {{"store", "copy", "--to", "x"},
+         "--to takes a PostgreSQL address such as postgresql://user@host/dbname"},
+        {{"store", "clear", Numbers[0]}, "only forget takes numbers"},
+        {{"store", "stats", "--bogus"}, "unknown option 'bogus'"},
+        {{"store", "bogus"}, "give stats, forget NIF..., clear or copy --to URI"},
+    };
+    for (const auto& [arguments, message] : refusals) {
+        const CliOutcome outcome = run(server, arguments);
+        EXPECT_EQ(outcome.status, Failure) << message;
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "nifcheck-cli: " + message + "\n");
+    }
+    EXPECT_NE(run(server, {"store", "stats"}).out.find("answers\t1\n"), std::string::npos);
+
+    const CliOutcome help = run(server, {"store", "clear", "--help"});
+    EXPECT_EQ(help.out.rfind("Usage: nifcheck-cli store clear [options]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--ledger"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("--to"), std::string::npos) << help.out;
+    const CliOutcome overview = run(server, {"store", "--help"});
+    for (const char* option : {"--ledger", "--to <URI>"})
+        EXPECT_NE(overview.out.find(option), std::string::npos) << overview.out;
+
+    // A mode's option may stand before the mode's name.
+    EXPECT_EQ(run(server, {"store", "--ledger", "clear"}).out,
+              "Every answer and the request ledger removed\n");
+    EXPECT_NE(run(server, {"store", "stats"}).out.find("answers\t0\n"), std::string::npos);
+}
+
 TEST_F(CliStoreTest, KeyIsInNoByteOfTheStore)
 {
     const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
@@ -686,14 +802,162 @@ TEST_F(CliStoreTest, LooseModesOfTheStoreAreMadePrivate)
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0) << file.toStdString();
 
     ASSERT_EQ(lookup(server, {Numbers[1]}).status, AllFound);
-    const auto modeOf = [](const QString& path) {
-        struct stat status {};
-        ::stat(QFile::encodeName(path).constData(), &status);
-        return status.st_mode & 0777;
-    };
     EXPECT_EQ(modeOf(folder), 0700u);
     for (const QString& file : files)
         EXPECT_EQ(modeOf(file), 0600u) << file.toStdString();
+}
+
+// A store whose folder cannot be written (made read-only by its owner) or made private
+// (another user's) is read as it is: the answers kept there are used after one warning, the
+// new ones are not kept, nothing is asked under a quota, and the folder keeps its mode.
+class ReadOnlyStoreTest : public CliStoreTest {
+protected:
+    CliOutcome runAs(const RoutedLookupServer& server, const std::string& user,
+                     std::vector<std::string> arguments)
+    {
+        CliRun options;
+        options.environment = {state.environment()};
+        options.user = user;
+        return run(server, std::move(arguments), options);
+    }
+
+    // The kept number and a new one, as the runner, with the store only read for `reason`.
+    void expectReadOnlyUse(const RoutedLookupServer& server, const std::string& reason)
+    {
+        const std::string runner = SharedStateFolder::runner();
+        const mode_t folderMode = modeOf(state.storeFolder());
+        const QByteArray kept = fileBytes(state.storeFile());
+
+        const CliOutcome outcome = runAs(server, runner, {"lookup", Numbers[0], Numbers[1]});
+        EXPECT_EQ(outcome.status, AllFound) << outcome.err;
+        EXPECT_EQ(outcome.out, titleLine(Numbers[0]) + titleLine(Numbers[1]));
+        ASSERT_EQ(lines(outcome.err).size(), 1) << outcome.err;
+        EXPECT_NE(outcome.err.find("warning: the answer store " + state.storeFile().toStdString() +
+                                   " is only read: "),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_NE(outcome.err.find(reason), std::string::npos) << outcome.err;
+        EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[0])), 1);
+
+        EXPECT_EQ(runAs(server, runner, {"lookup", "--offline", Numbers[1]}).out,
+                  Numbers[1] + "\tfailed\tnot in the local store\n");
+        const CliOutcome underQuota =
+            runAs(server, runner, {"lookup", "--quota", "5/min", Numbers[0], Numbers[1]});
+        EXPECT_EQ(underQuota.status, SomeFailed);
+        EXPECT_TRUE(underQuota.out.starts_with(
+            titleLine(Numbers[0]) + Numbers[1] +
+            "\tfailed\tnot asked: the request ledger cannot be written (cannot write "))
+            << underQuota.out;
+        const CliOutcome forget = runAs(server, runner, {"store", "forget", Numbers[0]});
+        EXPECT_EQ(forget.status, Failure);
+        EXPECT_NE(forget.err.find(reason), std::string::npos) << forget.err;
+
+        EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[1])), 1);
+        EXPECT_EQ(modeOf(state.storeFolder()), folderMode);
+        EXPECT_EQ(fileBytes(state.storeFile()), kept);
+    }
+
+    SharedStateFolder state;
+};
+
+TEST_F(ReadOnlyStoreTest, FolderMadeReadOnlyByItsOwnerIsRead)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    state.giveToRunner();
+    ASSERT_EQ(runAs(server, SharedStateFolder::runner(), {"lookup", Numbers[0]}).status, AllFound);
+    ASSERT_EQ(::chmod(QFile::encodeName(state.storeFolder()).constData(), 0500), 0);
+    expectReadOnlyUse(server,
+                      "the folder " + state.storeFolder().toStdString() + " cannot be written");
+}
+
+TEST_F(ReadOnlyStoreTest, AnotherUsersFolderIsRead)
+{
+    if (SharedStateFolder::runner().empty())
+        GTEST_SKIP() << "needs root, to make a store of one user that another user reads";
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    ASSERT_EQ(runAs(server, "", {"lookup", Numbers[0]}).status, AllFound);
+    ASSERT_EQ(::chmod(QFile::encodeName(state.storeFolder()).constData(), 0755), 0);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        ::chmod(QFile::encodeName(state.storeFile() + suffix).constData(), 0644);
+    expectReadOnlyUse(server, "the folder " + state.storeFolder().toStdString() +
+                                  " cannot be made private to you");
+    EXPECT_EQ(modeOf(state.storeFile()), 0644u);
+}
+
+// Neither a folder in the place of a store file nor a symbolic link in the place of the
+// store's folder is taken for what belongs there: each is named and left as it is.
+TEST_F(CliStoreTest, WhatStandsInTheStoresPlaceIsNamedAndLeftAsItIs)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0], Numbers[1]}));
+    ASSERT_EQ(lookup(server, {Numbers[0]}).status, AllFound);
+    const QString folder = QFileInfo(home.storeFile()).absolutePath();
+    const QString elsewhere = home.statePath() + "/elsewhere";
+
+    const struct {
+        QString place; // a folder is made there; in the folder's place, a link to `elsewhere`
+        std::string message;
+    } cases[] = {
+        {folder, folder.toStdString() + " is a symbolic link, which the answer store does not "
+                                        "follow"},
+        {home.storeFile(), home.storeFile().toStdString() + " is a folder, not a file of the "
+                                                            "answer store; move it aside"},
+        {home.storeFile() + "-wal", home.storeFile().toStdString() + "-wal is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place.toStdString());
+        const bool link = c.place == folder;
+        const QString left = link ? elsewhere : c.place; // what must stay as it is
+        const QString aside = c.place + ".aside";
+        ASSERT_TRUE(QDir().rename(c.place, link ? elsewhere : aside));
+        if (link)
+            ASSERT_TRUE(QFile::link(elsewhere, folder));
+        else
+            ASSERT_TRUE(QDir().mkpath(c.place + "/inside"));
+        ASSERT_EQ(::chmod(QFile::encodeName(left).constData(), 0755), 0);
+        const QStringList before = QDir(left).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"lookup", Numbers[1]}, {"store", "stats"}}) {
+            const CliOutcome outcome = run(server, arguments);
+            EXPECT_EQ(outcome.status, Failure);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        }
+        EXPECT_EQ(modeOf(left), 0755u);
+        EXPECT_EQ(QDir(left).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        ASSERT_TRUE(link ? QFile::remove(folder) : QDir(c.place).removeRecursively());
+        ASSERT_TRUE(QDir().rename(link ? elsewhere : aside, c.place));
+    }
+    EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[1])), 0);
+}
+
+// A lookup host with a user and password, written into the settings by hand, is never
+// asked; neither it nor one an earlier version kept in the ledger is shown.
+TEST_F(CliStoreTest, HostWithAUserAndPasswordIsNeverAskedNorShown)
+{
+    const RoutedLookupServer server(titleRoutes({Numbers[0]}));
+    const QString withPassword = "http://alice:PASS@" + QString::fromLatin1(server.host());
+    {
+        SqliteAnswerStore store(home.storeFile());
+        store.addToLedger({LedgerEntry{withPassword, LedgerKeyHash(QString::fromStdString(Key)),
+                                       QDateTime::currentDateTimeUtc()}});
+    }
+    QSettings(home.settingsFile(), QSettings::IniFormat).setValue("LookupHost", withPassword);
+    unsetenv("NIFCHECK_LOOKUP_HOST");
+
+    const CliOutcome lookedUp = runCli({"lookup", Numbers[0]});
+    EXPECT_EQ(lookedUp.status, SomeFailed);
+    EXPECT_TRUE(lookedUp.out.starts_with(
+        Numbers[0] + "\tfailed\tnot asked: the lookup host holds a user name or password"))
+        << lookedUp.out;
+    const CliOutcome stats = runCli({"store", "stats"});
+    EXPECT_EQ(stats.status, AllFound);
+    EXPECT_NE(
+        stats.out.find("requests\thttp://alice@" + server.host().toStdString() + "\tminute 1"),
+        std::string::npos)
+        << stats.out;
+    for (const CliOutcome& outcome : {lookedUp, stats})
+        EXPECT_EQ((outcome.out + outcome.err).find("PASS"), std::string::npos);
+    EXPECT_EQ(server.requestTimes().size(), 0);
 }
 
 TEST_F(CliStoreTest, ForgottenAnswersLeaveNoCopyInTheStoresFiles)

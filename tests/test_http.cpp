@@ -480,19 +480,23 @@ TEST_F(HttpRequestTest, AFailedExchangeSaysWhatFailedInAUsersWords)
     const std::string refusedAt = "127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
     const std::string plainAt = "127.0.0.1:" + std::to_string(plain.port());
     const std::string silentAt = "127.0.0.1:" + std::to_string(silent.port());
+    const std::chrono::milliseconds usual = shortTimeouts().exchangeTimeout;
     const struct {
         std::string address;
-        std::string reason; // its start
+        std::string reason;                        // its start
+        std::chrono::milliseconds exchangeTimeout; // short only where it is waited out
     } cases[] = {
-        {"http://" + refusedAt, "the connection was refused at " + refusedAt},
-        {"http://nifcheck-test.invalid", "the host name nifcheck-test.invalid could not be found"},
-        {"https://" + plainAt, "the TLS handshake with " + plainAt + " failed: "},
-        {"http://" + silentAt, "no answer from " + silentAt + " within the time-out"},
+        {"http://" + refusedAt, "the connection was refused at " + refusedAt, usual},
+        {"http://nifcheck-test.invalid", "the host name nifcheck-test.invalid could not be found",
+         usual},
+        {"https://" + plainAt, "the TLS handshake with " + plainAt + " failed: ", usual},
+        {"http://" + silentAt, "no answer from " + silentAt + " within the time-out",
+         std::chrono::milliseconds(400)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
         HttpSettings settings = shortTimeouts();
-        settings.exchangeTimeout = std::chrono::milliseconds(400);
+        settings.exchangeTimeout = c.exchangeTimeout;
         TRESTClient client(settings);
         aim(client, QByteArray::fromStdString(c.address));
         TRESTRequest request(client, response, Key);

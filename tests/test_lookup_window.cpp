@@ -85,11 +85,18 @@ TEST_F(LookupWindowTest, AccessibleNamesStayWhateverTheFieldsShow)
     EXPECT_EQ(driver->accessibleTexts(fields, QAccessible::Value),
               QStringList({"NIF", "Valido/Invalido"}) + Labels);
 
+    // The status line is read by its text, by its role while it shows none.
+    EXPECT_EQ(driver->accessibleTexts({"StatusLine"}, QAccessible::Name),
+              QStringList{"Estado dos dados"});
+
     validate(QStringLiteral("123456789"));
 
     EXPECT_EQ(driver->accessibleTexts(controls, QAccessible::Name), names);
     EXPECT_EQ(driver->accessibleTexts(fields, QAccessible::Value),
               QStringList({"123456789", "Valido"}) + ExampleDetails);
+    const QStringList status = driver->accessibleTexts({"StatusLine"}, QAccessible::Name);
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_TRUE(status[0].startsWith(u"Dados do serviço, ")) << status[0].toStdString();
 }
 
 TEST_F(LookupWindowTest, EveryFailureShowsTheNoticeAndTheLabels)

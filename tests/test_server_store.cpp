@@ -168,7 +168,11 @@ TEST_F(ServerStoreTest, TwoDesksShareAnswersAndHoldOneQuotaAtOnce)
 
 TEST_F(ServerStoreTest, ServerStoppedMidRunStopsTheAskingAndTheNextRunGoesOn)
 {
-    const RoutedLookupServer service(titleRoutes(), 200ms);
+    // The second answer waits until the server is gone, so that the run goes on without it.
+    std::promise<void> serverStopped;
+    QHash<QByteArray, Route> routes = titleRoutes();
+    routes[QByteArray::fromStdString(Numbers[1])].heldUntil = serverStopped.get_future().share();
+    const RoutedLookupServer service(routes);
     const Desk desk(service);
     desk.setStore(cluster.uri());
 
@@ -176,15 +180,24 @@ TEST_F(ServerStoreTest, ServerStoppedMidRunStopsTheAskingAndTheNextRunGoesOn)
     // desks could not count, and what was printed stays.
     CliRun options;
     std::string printed;
+    bool stopped = false;
     options.output = [&](std::string_view text) {
-        if (printed.empty() && text.find('\n') != std::string_view::npos)
-            cluster.stop();
         printed += text;
+        if (!stopped && printed.find('\n') != std::string::npos) {
+            cluster.stop();
+            stopped = true;
+            serverStopped.set_value();
+        }
     };
     const CliOutcome cut = desk.run(joined({"lookup"}, Numbers), options);
     EXPECT_EQ(cut.status, SomeFailed);
     ASSERT_TRUE(printed.starts_with(titleLine(Numbers[0]))) << printed;
-    EXPECT_NE(printed.find("\tfailed\tnot asked: "), std::string::npos) << printed;
+    // The reason names the server, as when a run starts without it.
+    const bool serverNamed =
+        printed.find("\tfailed\tnot asked: cannot reach the store server " + uri()) !=
+            std::string::npos ||
+        printed.find("\tfailed\tnot asked: lost the store server " + uri()) != std::string::npos;
+    EXPECT_TRUE(serverNamed) << printed;
     EXPECT_NE(printed.find(cluster.socketFolder().toStdString()), std::string::npos) << printed;
     const std::size_t askedBeforeTheStop = service.requestTimes().size();
     EXPECT_LT(askedBeforeTheStop, Numbers.size());
@@ -219,11 +232,21 @@ TEST_F(ServerStoreTest, PasswordInTheAddressIsRefusedWhereverItComesFrom)
     const RoutedLookupServer service(titleRoutes());
     const Desk desk(service);
     const std::string socket = cluster.socketFolder().toStdString();
-    const std::vector<std::string> addresses = {
-        "postgresql://desk:s3cr3t@/nifcheck?host=" + socket, "postgres://desk:@localhost/nifcheck",
-        "postgresql:///nifcheck?host=" + socket + "&password=s3cr3t",
-        "postgresql:///nifcheck?sslmode=require&%70assword=s3cr3t"};
-    for (const std::string& address : addresses) {
+    // Every spelling of a password that libpq reads.
+    const struct {
+        std::string address;
+        bool uri; // false: libpq's key=value form, which --to refuses as no URI at all
+    } addresses[] = {
+        {"postgresql://desk:s3cr3t@/nifcheck?host=" + socket, true},
+        {"postgres://desk:@localhost/nifcheck", true},
+        {"postgresql:///nifcheck?host=" + socket + "&password=s3cr3t", true},
+        {"postgresql:///nifcheck?sslmode=require&%70assword=s3cr3t", true},
+        {"postgresql://desk:s3cr3t?x@/nifcheck?host=" + socket, true},
+        {"postgresql:///nifcheck?host=" + socket + "&sslpassword=s3cr3t", true},
+        {"POSTGRESQL://desk:s3cr3t@/nifcheck", true},
+        {"host=" + socket + " dbname=nifcheck password=s3cr3t", false},
+    };
+    for (const auto& [address, uri] : addresses) {
         SCOPED_TRACE(address);
         const CliOutcome config = desk.run({"config", "--store", address});
         EXPECT_EQ(config.status, Failure);
@@ -232,7 +255,9 @@ TEST_F(ServerStoreTest, PasswordInTheAddressIsRefusedWhereverItComesFrom)
 
         const CliOutcome copy = desk.run({"store", "copy", "--to", address});
         EXPECT_EQ(copy.status, Failure);
-        EXPECT_NE(copy.err.find("~/.pgpass"), std::string::npos) << copy.err;
+        if (uri) {
+            EXPECT_NE(copy.err.find("~/.pgpass"), std::string::npos) << copy.err;
+        }
 
         // Written by hand: refused where it is read, and never printed.
         desk.setStore(QString::fromStdString(address));

@@ -93,7 +93,7 @@ TEST_F(WindowTest, StartsWithItsLayout)
         EXPECT_EQ(edit(DetailFields[i])->alignment(), Qt::AlignCenter);
     }
     EXPECT_EQ(window->findChild<QWidget*>("Shape1")->geometry(), QRect(8, 135, 475, 4));
-    EXPECT_EQ(window->verdictText(), QString());
+    EXPECT_EQ(window->verdict(), std::nullopt);
 }
 
 // Each edit field is one line of its font high: the font's cell (Tahoma's own ascent and
@@ -175,7 +175,7 @@ TEST_F(WindowTest, EnterInTheInputDoesNotRunTheCommand)
     QTest::keyClick(edit("Edit1"), Qt::Key_Enter);
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_EQ(verdict(), u"Valido/Invalido");
-    EXPECT_EQ(window->verdictText(), QString());
+    EXPECT_EQ(window->verdict(), std::nullopt);
 }
 
 TEST_F(WindowTest, ClickShowsTheVerdictAndSetsTheAddress)
@@ -198,8 +198,7 @@ TEST_F(WindowTest, ClickShowsTheVerdictAndSetsTheAddress)
         const QString typed = QString::fromUtf16(c.typed);
         typeAndClick(typed);
         EXPECT_EQ(verdict(), QString::fromUtf16(c.verdict)) << typed.toStdString();
-        EXPECT_EQ(window->verdictText(),
-                  c.verdict == std::u16string_view(u"Valido") ? u"-1" : u"0");
+        EXPECT_EQ(window->verdict(), c.verdict == std::u16string_view(u"Valido"));
         EXPECT_EQ(window->lookupAddress(), QString::fromUtf16(c.address));
     }
 }
@@ -217,7 +216,7 @@ TEST_F(WindowTest, EmptyHostIsReportedAndTheProgramGoesOn)
     EXPECT_TRUE(closer.seen().modal);
     // The check did not run: the verdict keeps its earlier state.
     EXPECT_EQ(verdict(), u"Valido/Invalido");
-    EXPECT_EQ(window->verdictText(), QString());
+    EXPECT_EQ(window->verdict(), std::nullopt);
     EXPECT_TRUE(window->isVisible());
 }
 

@@ -122,6 +122,7 @@ TEST_F(WindowSettingsTest, GuardarRefusesAMalformedHostOrKeyAndWritesNothing)
         {" lookup.example", "0123456789abcdef0123456789abcdef"},
         {"lookup.example ", "0123456789abcdef0123456789abcdef"},
         {"htps://lookup.example", "0123456789abcdef0123456789abcdef"},
+        {"http://alice:PASS@lookup.example", "0123456789abcdef0123456789abcdef"},
     };
     for (const auto& input : refused) {
         SCOPED_TRACE(std::string(input.host) + " / " + input.key);

@@ -61,6 +61,14 @@ void ShowDetailLabels(DetailFieldsView& window)
     window.setStatusText({});
 }
 
+void ShowModuleFailure(const QString& reason, TTrayIcon& TrayIcon1, DetailFieldsView& window)
+{
+    showFailureNotice(TrayIcon1,
+                      QStringLiteral("O módulo de consulta não pode ser carregado: %1")
+                          .arg(reason.toHtmlEscaped()),
+                      window);
+}
+
 void ObterDadosOnline(OnlineLookup& lookup, MeteredLookup& metered, const QString& number,
                       TTrayIcon& TrayIcon1, LookupFields& fields, DetailFieldsView& window)
 {

@@ -3,11 +3,12 @@
 #include "cli/config/TerminalEchoOff.h"
 #include "cli/io/Diagnostics.h"
 #include "cli/io/IoError.h"
-#include "lookup/address/StoreLocation.h"
+#include "cli/io/LookupSettingOptions.h"
 #include "lookup/settings/AccessKeyStore.h"
 #include "lookup/settings/Durations.h"
 #include "lookup/settings/Settings.h"
 #include "lookup/settings/SettingsRules.h"
+#include "lookup/settings/StorePath.h"
 
 #include <QCommandLineParser>
 
@@ -60,6 +61,9 @@ QString hostFaultMessage(HostFault fault)
         return QStringLiteral("the host holds blanks");
     case HostFault::Scheme:
         return QStringLiteral("the host may start with http:// or https:// only");
+    case HostFault::UserInfo:
+        return QStringLiteral("the host holds a user name or password (user:password@), which "
+                              "nifcheck never sends; the service knows you by the access key");
     }
     return {};
 }
@@ -103,16 +107,8 @@ int runConfig(const SubcommandArguments& arguments)
     const QCommandLineOption keyOption(
         QStringLiteral("key-stdin"),
         QStringLiteral("Read the access key from standard input, one line."));
-    const QCommandLineOption quotaOption(
-        QStringLiteral("quota"),
-        QStringLiteral("The access key's quota, that lookup keeps to: %1; empty for none.")
-            .arg(QuotaSyntax),
-        QStringLiteral("LIST"));
-    const QCommandLineOption maxAgeOption(
-        QStringLiteral("max-age"),
-        QStringLiteral("Use a kept answer younger than DURATION without a request, as in "
-                       "30d, 12h, 10min or 30s; 0 asks every time (default 30d)."),
-        QStringLiteral("DURATION"));
+    const QCommandLineOption quotaOption = quotaOptionFor(SettingUse::Written);
+    const QCommandLineOption maxAgeOption = maxAgeOptionFor(SettingUse::Written);
     const QCommandLineOption storeOption(
         QStringLiteral("store"),
         QStringLiteral("Keep the answers and the request ledger on the PostgreSQL server at "

@@ -185,17 +185,19 @@ void LookupBatch::complete(Lookup& lookup, LookupOutcome outcome)
 bool LookupBatch::waitUntil(const QDateTime& until)
 {
     std::unique_lock lock(mutex_);
-    const auto wait = std::chrono::milliseconds(QDateTime::currentDateTimeUtc().msecsTo(until));
-    if (!progress_.onTerminal() && wait > LongestUnannouncedWait &&
-        (!announcedWait_.isValid() || until > announcedWait_)) {
-        announcedWait_ = until;
-        nifcheck::tell(QStringLiteral("waiting until %1 for the next allowed request")
-                           .arg(until.toUTC().toString(Qt::ISODate)));
-    }
     for (;;) {
-        const auto left = std::chrono::milliseconds(QDateTime::currentDateTimeUtc().msecsTo(until));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto left = std::chrono::milliseconds(now.msecsTo(until));
         if (closing_ || left <= 0ms)
             break;
+        // Away from a terminal a long wait is said once, not once for each thread that
+        // waits for it: nothing is said while a wait already said is running.
+        if (!progress_.onTerminal() && left > LongestUnannouncedWait &&
+            (!announcedWait_.isValid() || announcedWait_ <= now)) {
+            announcedWait_ = until;
+            nifcheck::tell(QStringLiteral("waiting until %1 for the next allowed request")
+                               .arg(until.toUTC().toString(Qt::ISODate)));
+        }
         progress_.showWait(done_, failed_, total_, std::chrono::ceil<std::chrono::seconds>(left));
         changed_.wait_for(lock, std::min<std::chrono::milliseconds>(left, 1s),
                           [this] { return closing_; });

@@ -111,7 +111,7 @@ private:
     // Marks `lookup` done with `outcome`, counted as waiting. Called with mutex_ held.
     void complete(Lookup& lookup, LookupOutcome outcome);
     // Waits until `until` while the progress says so (or, away from a terminal, a line says
-    // a long wait once); false when the batch is closing.
+    // a long wait once, whichever threads wait for it); false when the batch is closing.
     bool waitUntil(const QDateTime& until);
     void countOutcome(const LookupOutcome& outcome);
     // Prints a warning on standard error, after erasing the progress.
@@ -147,7 +147,7 @@ private:
     qsizetype failed_ = 0;
     bool anyInvalid_ = false;
     bool closing_ = false;
-    QDateTime announcedWait_; // the latest wait said in a line
+    QDateTime announcedWait_; // the end of the latest wait said in a line
     Counts counts_;
     std::optional<IoError> outputError_;
 

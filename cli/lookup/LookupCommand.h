@@ -1,8 +1,12 @@
 #pragma once
-// cli/lookup/: the lookup subcommand. LookupCommand reads the options and the store and
-// feeds a LookupBatch, which looks numbers up on threads through the metered lookup and
-// prints their lines in input order (OutcomeLines; CsvLookup for tables), with a
-// ProgressLine on the terminal.
+// cli/lookup/: the lookup subcommand, in three stages:
+// - LookupCommandOptions declares its options and help text;
+// - LookupArguments works out what is in force from the options given and the settings;
+// - LookupCommand runs: it opens the input and the store and feeds a LookupBatch, which
+//   looks numbers up on threads through the metered lookup and prints their lines in input
+//   order (OutcomeLines; CsvLookup for tables), with a ProgressLine on the terminal.
+// Each stage's part for the metered lookup is shared with the other subcommands that look
+// numbers up: MeteredRunOptions, MeteredRunArguments and MeteredRun.
 //
 // `nifcheck-cli lookup [options] [NIF ...]`: looks up the numbers given as arguments, else
 // one per line from standard input, with the window's settings, and prints one line per

@@ -1,65 +1,61 @@
 #include "cli/store/StoreCommand.h"
 
-#include "check/ValidarNIF.h"
 #include "cli/io/Diagnostics.h"
-#include "cli/store/StoreCopy.h"
-#include "lookup/address/LookupAddress.h"
-#include "lookup/address/StoreLocation.h"
-#include "lookup/api/AnswerStore.h"
-#include "lookup/api/StoreError.h"
-#include "lookup/api/UtcTimeText.h"
-#include "lookup/loader/LookupModule.h"
-#include "lookup/metered/LedgerKeyHash.h"
-#include "lookup/settings/LookupSetup.h"
+#include "cli/store/StoreMode.h"
 #include "lookup/settings/StorePath.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 
 namespace nifcheck {
 
 namespace {
 
-QString timeText(const std::optional<QDateTime>& time)
+// `nifcheck-cli store --help` lists their options in this order.
+constexpr const StoreMode* Modes[] = {&StoreStatsMode, &StoreForgetMode, &StoreClearMode,
+                                      &StoreCopyMode};
+
+const StoreMode* findMode(const QString& name)
 {
-    return time ? UtcTimeText(*time) : QStringLiteral("-");
+    for (const StoreMode* mode : Modes) {
+        if (name == QLatin1StringView(mode->name))
+            return mode;
+    }
+    return nullptr;
 }
 
-QString statsText(AnswerStore& store, LookupSetup& setup)
+// The mode that takes the option named `name`; none when no mode does.
+const StoreMode* modeTaking(const QString& name)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const StoreStats stats = store.stats(now);
-    QString text = QStringLiteral("store\t%1\n").arg(store.path());
-    if (!isServerStore(store.path())) {
-        // The write-ahead log beside the file holds the latest answers until it is folded in.
-        const qint64 size = QFileInfo(store.path()).size() +
-                            QFileInfo(store.path() + QStringLiteral("-wal")).size();
-        text += QStringLiteral("size\t%1 bytes\n").arg(size);
-    }
-    text += QStringLiteral("answers\t%1\n").arg(stats.answers);
-    text += QStringLiteral("oldest\t%1\n").arg(timeText(stats.oldest));
-    text += QStringLiteral("newest\t%1\n").arg(timeText(stats.newest));
-
-    // The next allowed request is that of the host, key and quota in force.
-    const std::optional<QList<RequestLimit>>& quota = setup.quota().value;
-    const bool underQuota = quota && !quota->isEmpty();
-    const QString configuredService =
-        setup.host().isEmpty() ? QString() : ServiceAddress(setup.host());
-    for (const ServiceRequests& service : stats.services) {
-        text += QStringLiteral("requests\t%1\tminute %2\thour %3\tday %4\tmonth %5")
-                    .arg(service.service)
-                    .arg(service.lastMinute)
-                    .arg(service.lastHour)
-                    .arg(service.lastDay)
-                    .arg(service.lastMonth);
-        if (underQuota && service.service == configuredService) {
-            const QString keyHash = LedgerKeyHash(setup.accessKey().value.value_or(QString()));
-            text += QStringLiteral("\tnext allowed %1")
-                        .arg(UtcTimeText(store.nextAllowed(service.service, keyHash, *quota, now)));
+    for (const StoreMode* mode : Modes) {
+        for (const QCommandLineOption& option : mode->options()) {
+            if (option.names().contains(name))
+                return mode;
         }
-        text += u'\n';
     }
-    return text;
+    return nullptr;
+}
+
+// Runs `mode` with its own options, from the whole command line: an option of the mode may
+// stand before its name too.
+int runMode(const StoreMode& mode, const SubcommandArguments& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption help = helpOption();
+    parser.addOption(help);
+    parser.addOptions(mode.options());
+    mode.describe(parser);
+    if (!parser.parse(arguments.texts())) {
+        // The options of every mode were taken already, so this one belongs to another mode.
+        const QString option = parser.unknownOptionNames().value(0);
+        if (const StoreMode* other = modeTaking(option))
+            return fail(
+                QStringLiteral("--%1 goes with %2").arg(option, QLatin1StringView(other->name)));
+        return failToParse(parser, arguments.texts());
+    }
+    if (parser.isSet(help))
+        return printHelp(parser, arguments.name() + u' ' + QLatin1StringView(mode.name));
+    // The first argument is the mode's name.
+    return mode.run(parser, parser.positionalArguments().mid(1));
 }
 
 } // namespace
@@ -84,71 +80,21 @@ int runStore(const SubcommandArguments& arguments)
             "Exit status: 0 when done, 2 on an error.")
             .arg(answerStorePath()));
     const QCommandLineOption help = helpOption();
-    const QCommandLineOption ledgerOption(
-        QStringLiteral("ledger"),
-        QStringLiteral("With clear: remove the ledger of requests sent as well."));
-    const QCommandLineOption toOption(
-        QStringLiteral("to"),
-        QStringLiteral("With copy: the server store to copy into, a postgresql:// URI."),
-        QStringLiteral("URI"));
-    parser.addOptions({help, ledgerOption, toOption});
+    parser.addOption(help);
+    // Every mode's options, so that the mode is found wherever its options stand.
+    for (const StoreMode* mode : Modes)
+        parser.addOptions(mode->options());
     parser.addPositionalArgument(QStringLiteral("action"),
                                  QStringLiteral("stats, forget, clear or copy."),
                                  QStringLiteral("stats|forget NIF...|clear|copy"));
 
     if (!parser.parse(arguments.texts()))
         return failToParse(parser, arguments.texts());
+    if (const StoreMode* mode = findMode(parser.positionalArguments().value(0)))
+        return runMode(*mode, arguments);
     if (parser.isSet(help))
         return printHelp(parser, arguments.name());
-    const QStringList positional = parser.positionalArguments();
-    const QString action = positional.value(0);
-    const QStringList numbers = positional.mid(1);
-    if (action != u"stats" && action != u"forget" && action != u"clear" && action != u"copy")
-        return fail(QStringLiteral("give stats, forget NIF..., clear or copy --to URI"));
-    if (action == u"forget" && numbers.isEmpty())
-        return fail(QStringLiteral("forget needs the numbers whose answers to remove"));
-    if (action != u"forget" && !numbers.isEmpty())
-        return fail(QStringLiteral("only forget takes numbers"));
-    for (const QString& number : numbers) {
-        if (!ValidarNIF(number.toStdString()))
-            return fail(QStringLiteral("'%1' is not a valid NIF; nothing removed").arg(number));
-    }
-    if (parser.isSet(ledgerOption) && action != u"clear")
-        return fail(QStringLiteral("--ledger goes with clear"));
-    if (parser.isSet(toOption) != (action == u"copy"))
-        return fail(QStringLiteral("copy goes with --to URI, and --to with copy"));
-    const QString target = parser.value(toOption).trimmed();
-    if (action == u"copy" && !isServerStore(target))
-        return fail(QStringLiteral("--to takes a PostgreSQL address such as "
-                                   "postgresql://user@host/dbname"));
-    if (const std::optional<QString> fault = storeLocationFault(target))
-        return fail(*fault);
-
-    try {
-        if (action == u"copy")
-            return printText(copyLocalStore(LoadLookupService(), target));
-        LookupSetup setup = LookupSetup::read();
-        const LookupService& service = LoadLookupService();
-        if (!setup.storeLocation().value)
-            return fail(setup.storeLocation().fault);
-        const std::unique_ptr<AnswerStore> opened =
-            service.openAnswerStore(*setup.storeLocation().value);
-        AnswerStore& store = *opened;
-        if (action == u"stats")
-            return printText(statsText(store, setup));
-        if (action == u"forget") {
-            const qint64 removed = store.forget(numbers);
-            return printText(removed == 1 ? QStringLiteral("1 answer removed\n")
-                                          : QStringLiteral("%1 answers removed\n").arg(removed));
-        }
-        store.clear(parser.isSet(ledgerOption));
-        return printText(parser.isSet(ledgerOption)
-                             ? QStringLiteral("Every answer and the request ledger removed\n")
-                             : QStringLiteral("Every answer removed\n"));
-    } catch (const std::exception& error) {
-        // A StoreError, or the lookup module that holds the store cannot be loaded.
-        return fail(QString::fromUtf8(error.what()));
-    }
+    return fail(QStringLiteral("give stats, forget NIF..., clear or copy --to URI"));
 }
 
 } // namespace nifcheck

@@ -2,6 +2,7 @@
 
 #include "lookup/address/AddressParts.h"
 #include "lookup/address/BaseURL.h"
+#include "lookup/address/UserPart.h"
 
 namespace nifcheck {
 
@@ -36,6 +37,11 @@ QString ServiceAddress(const QString& host)
     while (rest.endsWith(u'/'))
         rest.chop(1);
     return address + rest;
+}
+
+bool HoldsUserPart(const QString& host)
+{
+    return userPartOf(withScheme(host.trimmed())).has_value();
 }
 
 QString LookupAddressPrefix(const QString& host)

@@ -12,6 +12,10 @@ namespace nifcheck {
 // that each spelling of one service counts as one.
 QString ServiceAddress(const QString& host);
 
+// Whether `host` names a user, and maybe a password, in front of the host
+// ("user:password@host", see UserPart.h): such a host is never asked, kept or shown.
+bool HoldsUserPart(const QString& host);
+
 // Everything before the number.
 QString LookupAddressPrefix(const QString& host);
 

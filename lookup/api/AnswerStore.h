@@ -66,8 +66,12 @@ public:
     // returns how many it added.
     virtual qint64 addToLedger(const QList<LedgerEntry>& entries) = 0;
 
-    // The file, or the server's address.
+    // The file, or the server's address as it is shown (its user part cut to the user name).
     virtual const QString& path() const = 0;
+    // Why the store is only read: its place cannot be written or made private to the user.
+    // Its answers are used, and every write throws StoreError (Unwritable) with this reason.
+    // Empty when the store is written.
+    virtual QString readOnlyReason() const = 0;
 };
 
 } // namespace nifcheck

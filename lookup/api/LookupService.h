@@ -12,7 +12,9 @@
 #include "lookup/api/OnlineLookup.h"
 
 #include <QString>
+
 #include <memory>
+#include <optional>
 
 namespace nifcheck {
 
@@ -29,12 +31,21 @@ public:
     // A reader of stored answers, by the rules of the lookups' own. Thread-safe.
     virtual std::unique_ptr<AnswerReader> createReader() const = 0;
 
+    // Why `location` cannot be the answer store's place, by libpq's own reading of it: not
+    // a PostgreSQL URI that libpq reads, or one that holds a password in any spelling libpq
+    // accepts. The message never repeats `location`. Nothing for a usable URI, or an empty
+    // location (the local file). Thread-safe.
+    virtual std::optional<QString> storeLocationFault(const QString& location) const = 0;
+
     // The answer store at `location`: on the PostgreSQL server of a postgresql:// or
     // postgres:// URI (its tables made on first use), else in the file at that path, made
-    // (folder 700, file 600) when missing. Throws StoreError: Unusable for a file or
-    // database that is not such a store, a symbolic link, or a URI that holds a password
-    // (left untouched), Unwritable when it cannot be made (a file made for it is removed
-    // again), Unreachable when the server cannot be reached or refuses.
+    // (folder 700, file 600) when missing. A file whose place cannot be written or made
+    // private is opened to be read only (AnswerStore::readOnlyReason). Throws StoreError:
+    // Unusable for a file or database that is not such a store, a symbolic link or anything
+    // but a file in the file's place, a symbolic link in the folder's, or a URI that
+    // storeLocationFault refuses (left untouched); Unwritable when it cannot be made or
+    // read (a file made for it is removed again); Unreachable when the server cannot be
+    // reached or refuses.
     virtual std::unique_ptr<AnswerStore> openAnswerStore(const QString& location) const = 0;
 
     // The desktop's keyring.

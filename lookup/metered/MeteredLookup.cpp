@@ -52,9 +52,14 @@ LookupOutcome noRecord(const NoRecord& none)
 
 LookupOutcome noLedger(const StoreError& error)
 {
-    return failed(QStringLiteral("not asked: the request ledger cannot be written (%1)")
-                      .arg(QString::fromUtf8(error.what())),
-                  LookupOutcome::Failure::NoLedger);
+    const QString reason = QString::fromUtf8(error.what());
+    // A server that cannot be reached is named as when a run starts without it.
+    if (error.kind() == StoreError::Kind::Unreachable)
+        return failed(QStringLiteral("not asked: %1").arg(reason),
+                      LookupOutcome::Failure::NoLedger);
+    return failed(
+        QStringLiteral("not asked: the request ledger cannot be written (%1)").arg(reason),
+        LookupOutcome::Failure::NoLedger);
 }
 
 // What failed in a user's words where the HTTP layer gives them, else the failure's message.
@@ -93,6 +98,10 @@ MeteredLookup::MeteredLookup(const Setup& setup, LookupOptions options)
 {
     if (!setup.noRequestReason.isEmpty())
         stopped_ = failed(setup.noRequestReason);
+    else if (HoldsUserPart(setup.host))
+        stopped_ = failed(QStringLiteral(
+            "not asked: the lookup host holds a user name or password, which nifcheck never "
+            "sends; set the host without them with 'nifcheck-cli config --host HOST'"));
     else if (!store_ && !options_.quota.isEmpty())
         stopped_ = noLedger(StoreError(StoreError::Kind::Unwritable, setup.storeFailure));
 }
@@ -216,6 +225,7 @@ LookupOutcome MeteredLookup::found(LookupResult result, LookupOutcome::Source so
 std::optional<LookupOutcome> MeteredLookup::fromStore(const QString& number, AnswerReader& reader,
                                                       const Warn& tellUser)
 {
+    warnIfReadOnly(tellUser);
     if (options_.refresh)
         return std::nullopt;
     return stored(number, reader, tellUser, options_.maxAge);
@@ -224,6 +234,7 @@ std::optional<LookupOutcome> MeteredLookup::fromStore(const QString& number, Ans
 std::optional<LookupOutcome> MeteredLookup::keptAnswer(const QString& number, AnswerReader& reader,
                                                        const Warn& tellUser)
 {
+    warnIfReadOnly(tellUser);
     return stored(number, reader, tellUser, std::chrono::milliseconds::max());
 }
 
@@ -361,13 +372,26 @@ void MeteredLookup::largeAnswerNotKept(qsizetype size, const Warn& tellUser)
 
 void MeteredLookup::storeFailed(const StoreError& error, const Warn& tellUser)
 {
-    {
-        const std::lock_guard lock(mutex_);
-        if (storeWarned_)
-            return;
-        storeWarned_ = true;
-    }
-    tellUser(QStringLiteral("%1; the answers are not kept").arg(QString::fromUtf8(error.what())));
+    if (firstStoreWarning())
+        tellUser(
+            QStringLiteral("%1; the answers are not kept").arg(QString::fromUtf8(error.what())));
+}
+
+void MeteredLookup::warnIfReadOnly(const Warn& tellUser)
+{
+    if (!store_)
+        return;
+    const QString reason = store_->readOnlyReason();
+    if (!reason.isEmpty() && firstStoreWarning())
+        tellUser(QStringLiteral("the answer store %1 is only read: %2; the answers kept there are "
+                                "used, new ones are not kept")
+                     .arg(store_->path(), reason));
+}
+
+bool MeteredLookup::firstStoreWarning()
+{
+    const std::lock_guard lock(mutex_);
+    return !std::exchange(storeWarned_, true);
 }
 
 } // namespace nifcheck

@@ -1,18 +1,23 @@
 #pragma once
 // The lookup of one number against a metered key, shared by the window and by the threads
-// of a `nifcheck-cli lookup` run. A stored answer younger than the maximum age is used
-// without a request. Else a request is first written in the ledger under the quota,
-// waiting when the next allowed time is within the longest wait, and marked in the ledger
-// when its exchange has ended; the answer is kept in the store before it is returned,
-// unless it is larger than LargestKeptAnswer (a real record is a few KiB): that one is used,
-// not kept, and the user is told once. The service's refusals (429, 503, or an error
-// answer) are waited out as Retry-After asks when that is within the longest wait. Once
-// the quota or the service's wait is beyond
-// the longest wait, or the service has refused three requests in a row, no more requests
-// are sent: every later number that the store cannot answer fails with the reason.
-// Without a store, numbers are asked for and nothing is kept, except under a quota: no
-// request goes out that no ledger counted. Nor does one once the store's server cannot be
-// reached: the desks that share it would not see it.
+// of a `nifcheck-cli lookup` run:
+// - A stored answer younger than the maximum age is used without a request.
+// - Else a request is first written in the ledger under the quota, waiting when the next
+//   allowed time is within the longest wait, and marked in the ledger when its exchange has
+//   ended.
+// - The answer is kept in the store before it is returned, unless it is larger than
+//   LargestKeptAnswer (a real record is a few KiB): that one is used, not kept, and the user
+//   is told once.
+// - The service's refusals (429, 503, or an error answer) are waited out as Retry-After asks
+//   when that is within the longest wait.
+// - Once the quota or the service's wait is beyond the longest wait, or the service has
+//   refused three requests in a row, no more requests are sent: every later number that the
+//   store cannot answer fails with the reason, as it does from the start when the host holds
+//   a user name or password (never sent nor kept).
+// - A store that is only read answers as any other, after one warning.
+// - Without a store, numbers are asked for and nothing is kept, except under a quota: no
+//   request goes out that no ledger counted. Nor does one once the store's server cannot be
+//   reached: the desks that share it would not see it.
 
 #include "lookup/api/AnswerStore.h"
 #include "lookup/api/OnlineLookup.h"
@@ -98,6 +103,10 @@ private:
     bool countRefusal(const QString& message, const std::optional<QString>& serviceMessage);
     void resetRefusals();
     void storeFailed(const StoreError& error, const Warn& tellUser);
+    // Tells the user, once, that the store is only read, when it is.
+    void warnIfReadOnly(const Warn& tellUser);
+    // True the first time the user is to be warned about the store, false after.
+    bool firstStoreWarning();
     void largeAnswerNotKept(qsizetype size, const Warn& tellUser);
 
     AnswerStore* const store_;

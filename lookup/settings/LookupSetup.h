@@ -1,6 +1,6 @@
 #pragma once
 // The settings that a lookup runs with, worked out in one place for the window and for
-// nifcheck-cli (lookup, store):
+// nifcheck-cli (lookup, saft, store):
 // - the host: NIFCHECK_LOOKUP_HOST, else LookupHost of the settings files (SettingsFiles.h);
 // - the access key: NIFCHECK_ACCESS_KEY, else the desktop's keyring, else the user's file
 //   (AccessKeyStore.h), read when it is first asked for; kept as the settings' rule keeps it

@@ -1,5 +1,7 @@
 #include "lookup/settings/SettingsRules.h"
 
+#include "lookup/address/LookupAddress.h"
+
 #include <algorithm>
 
 namespace nifcheck {
@@ -18,6 +20,8 @@ std::optional<HostFault> FaultOfHost(const QString& host)
             scheme.compare(u"https", Qt::CaseInsensitive) != 0)
             return HostFault::Scheme;
     }
+    if (HoldsUserPart(host))
+        return HostFault::UserInfo;
     return std::nullopt;
 }
 

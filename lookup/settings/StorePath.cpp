@@ -1,7 +1,7 @@
 #include "lookup/settings/StorePath.h"
 
-#include "lookup/address/StoreLocation.h"
 #include "lookup/api/StoreError.h"
+#include "lookup/loader/LookupModule.h"
 #include "lookup/settings/QuotaSetting.h"
 
 #include <QDir>
@@ -14,6 +14,17 @@ QString answerStorePath()
     if (!QDir::isAbsolutePath(stateHome))
         stateHome = QDir::homePath() + QStringLiteral("/.local/state");
     return stateHome + QStringLiteral("/nifcheck/lookups.sqlite3");
+}
+
+std::optional<QString> storeLocationFault(const QString& location)
+{
+    if (location.isEmpty())
+        return std::nullopt;
+    try {
+        return LoadLookupService().storeLocationFault(location);
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what()); // the module cannot be loaded
+    }
 }
 
 QString answerStoreLocation()

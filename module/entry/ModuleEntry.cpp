@@ -6,6 +6,7 @@
 #include "module/keyring/DesktopKeyring.h"
 #include "module/store/PostgresAnswerStore.h"
 #include "module/store/SqliteAnswerStore.h"
+#include "module/store/StoreAddressRules.h"
 
 namespace nifcheck {
 
@@ -22,6 +23,11 @@ public:
     std::unique_ptr<AnswerReader> createReader() const override
     {
         return std::make_unique<ServiceAnswerReader>();
+    }
+
+    std::optional<QString> storeLocationFault(const QString& location) const override
+    {
+        return storeAddressFault(location);
     }
 
     std::unique_ptr<AnswerStore> openAnswerStore(const QString& location) const override

@@ -1,8 +1,9 @@
 #include "module/store/PostgresAnswerStore.h"
 
-#include "lookup/address/StoreLocation.h"
+#include "lookup/address/UserPart.h"
 #include "lookup/api/StoreError.h"
 #include "module/store/LedgerTimes.h"
+#include "module/store/StoreAddressRules.h"
 #include "module/store/StoreQueries.h"
 #include "module/store/StoreRules.h"
 
@@ -157,7 +158,11 @@ QString ownDatabaseAdvice()
 // The connection to the server, opened anew when it broke.
 class PostgresAnswerStore::Connection {
 public:
-    explicit Connection(const QString& uri) : uri_(uri), uriBytes_(uri.toUtf8()) { connect(); }
+    // Messages name the server by `shown`, the URI without a password.
+    Connection(const QString& uri, const QString& shown) : shown_(shown), uriBytes_(uri.toUtf8())
+    {
+        connect();
+    }
 
     // Opens the connection again when it broke; at the start of each call of the store,
     // never inside a transaction. A server that took long to fail is not tried again for a
@@ -255,7 +260,7 @@ public:
             throw StoreError(StoreError::Kind::Unusable,
                              QStringLiteral("%1 was written by a newer version of nifcheck "
                                             "(store version %2); use that version, or %3")
-                                 .arg(uri_)
+                                 .arg(shown_)
                                  .arg(version)
                                  .arg(ownDatabaseAdvice()));
         }
@@ -265,7 +270,7 @@ public:
             throw StoreError(StoreError::Kind::Unusable,
                              QStringLiteral("%1 holds tables named nifcheck_... that nifcheck "
                                             "did not make; they are left alone: %2")
-                                 .arg(uri_, ownDatabaseAdvice()));
+                                 .arg(shown_, ownDatabaseAdvice()));
         }
         runScript(Schema, StoreError::Kind::Unusable);
         run("INSERT INTO nifcheck_schema (version) VALUES ($1::int8)",
@@ -289,7 +294,7 @@ private:
         if (!handle_)
             throw StoreError(
                 StoreError::Kind::Unreachable,
-                QStringLiteral("cannot reach the store server %1: out of memory").arg(uri_));
+                QStringLiteral("cannot reach the store server %1: out of memory").arg(shown_));
         if (PQstatus(handle_.get()) != CONNECTION_OK)
             throw unreachable(QStringLiteral("cannot reach the store server"));
     }
@@ -320,17 +325,17 @@ private:
                          QStringLiteral("cannot %1 the store %2: %3")
                              .arg(kind == StoreError::Kind::Unwritable ? QStringLiteral("write")
                                                                        : QStringLiteral("read"),
-                                  uri_, messageOf(PQresultErrorMessage(result.get()))));
+                                  shown_, messageOf(PQresultErrorMessage(result.get()))));
     }
 
     StoreError unreachable(const QString& what) const
     {
-        return StoreError(
-            StoreError::Kind::Unreachable,
-            QStringLiteral("%1 %2: %3").arg(what, uri_, messageOf(PQerrorMessage(handle_.get()))));
+        return StoreError(StoreError::Kind::Unreachable,
+                          QStringLiteral("%1 %2: %3")
+                              .arg(what, shown_, messageOf(PQerrorMessage(handle_.get()))));
     }
 
-    const QString uri_;
+    const QString shown_;
     const QByteArray uriBytes_;
     ConnectionHandle handle_;
     QHash<QByteArray, QByteArray> prepared_; // statement text -> its name on the connection
@@ -424,23 +429,11 @@ private:
     Connection& connection_;
 };
 
-PostgresAnswerStore::PostgresAnswerStore(const QString& uri) : uri_(uri)
+PostgresAnswerStore::PostgresAnswerStore(const QString& uri) : shown_(shownAddress(uri))
 {
-    if (const std::optional<QString> fault = storeLocationFault(uri))
+    if (const std::optional<QString> fault = storeAddressFault(uri))
         throw StoreError(StoreError::Kind::Unusable, *fault);
-    // A URI that libpq cannot read is named without its text, which may hold a secret.
-    char* parseError = nullptr;
-    PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), &parseError);
-    PQconninfoFree(options);
-    if (!options) {
-        const QString reason = parseError ? messageOf(parseError) : QStringLiteral("out of memory");
-        PQfreemem(parseError);
-        throw StoreError(StoreError::Kind::Unusable,
-                         QStringLiteral("the store's address is not a PostgreSQL URI that libpq "
-                                        "reads (%1)")
-                             .arg(reason));
-    }
-    connection_ = std::make_unique<Connection>(uri);
+    connection_ = std::make_unique<Connection>(uri, shown_);
     connection_->prepareSchema();
 }
 

@@ -17,9 +17,10 @@ class PostgresAnswerStore : public AnswerStore {
 public:
     // Connects to the server at `uri` (libpq reads the password from ~/.pgpass as usual) and
     // makes the tables when the database has none of them. Throws StoreError: Unusable for a
-    // URI that holds a password or is malformed, a database of a newer schema, or tables of
-    // these names that this program did not make (all left untouched); Unreachable when the
-    // server cannot be reached or refuses the connection.
+    // URI that holds a password or is malformed (StoreAddressRules.h), a database of a newer
+    // schema, or tables of these names that this program did not make (all left untouched);
+    // Unreachable when the server cannot be reached or refuses the connection. Its messages
+    // name the server by the URI as shown (shownAddress).
     explicit PostgresAnswerStore(const QString& uri);
     ~PostgresAnswerStore() override;
     PostgresAnswerStore(const PostgresAnswerStore&) = delete;
@@ -40,13 +41,15 @@ public:
     QList<LedgerEntry> ledger() override;
     qint64 keepNewer(const QList<KeptAnswer>& answers) override;
     qint64 addToLedger(const QList<LedgerEntry>& entries) override;
-    const QString& path() const override { return uri_; }
+    // The URI as shown: its user part cut to the user name.
+    const QString& path() const override { return shown_; }
+    QString readOnlyReason() const override { return {}; }
 
 private:
     class Connection;
     class Queries;
 
-    const QString uri_;
+    const QString shown_;
     std::unique_ptr<Connection> connection_;
     std::mutex mutex_;
 };

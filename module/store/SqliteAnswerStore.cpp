@@ -2,22 +2,16 @@
 
 #include "lookup/api/StoreError.h"
 #include "module/store/LedgerTimes.h"
+#include "module/store/StoreFiles.h"
+#include "module/store/StoreFolder.h"
 #include "module/store/StoreQueries.h"
 #include "module/store/StoreRules.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <thread>
 
 namespace nifcheck {
 
@@ -30,9 +24,6 @@ using namespace LedgerTimes;
 constexpr int SchemaVersion = 1;
 // How long a write waits for another process's transaction to end.
 constexpr int BusyTimeoutMs = 10'000;
-// The files that SQLite keeps beside the database.
-constexpr QLatin1StringView CompanionSuffixes[] = {
-    QLatin1StringView("-wal"), QLatin1StringView("-shm"), QLatin1StringView("-journal")};
 
 constexpr const char* Schema = R"(
 CREATE TABLE IF NOT EXISTS answers (
@@ -51,98 +42,15 @@ CREATE TABLE IF NOT EXISTS requests (
 CREATE INDEX IF NOT EXISTS requests_by_key ON requests (service, key_sha256, sent);
 )";
 
-// Makes `folder` and each missing folder above it private to the user (mode 700).
-bool makePrivateFolder(const QString& folder)
+// How SQLite opens the store at `path`: to be read and written, or to be read only. One
+// only read is opened immutable when its write-ahead log is missing or empty, as SQLite may
+// not be able to make the log's index where it may not write; else it reads the log too.
+QByteArray locationOf(const QString& path, bool readOnly)
 {
-    if (QFileInfo(folder).isDir())
-        return true;
-    const QString parent = QFileInfo(folder).absolutePath();
-    if (parent != folder && !makePrivateFolder(parent))
-        return false;
-    return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 ||
-           (errno == EEXIST && QFileInfo(folder).isDir());
-}
-
-// Removes a store file made by this program, and the companions SQLite made beside it.
-void removeStoreFiles(const QString& path)
-{
-    ::unlink(QFile::encodeName(path).constData());
-    for (const QLatin1StringView companion : CompanionSuffixes)
-        ::unlink(QFile::encodeName(path + companion).constData());
-}
-
-// An exclusive lock on the store's folder while this run sets the store up, so that runs
-// that start at once take turns: one makes the schema while the others wait, and a file that
-// one failed to set up and removes is not opened meanwhile by another.
-class SetUpLock {
-public:
-    explicit SetUpLock(const QString& folder)
-        : folder_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (folder_ < 0) {
-            throw StoreError(StoreError::Kind::Unwritable,
-                             QStringLiteral("cannot open the folder %1").arg(folder));
-        }
-        for (auto waited = 0ms; ::flock(folder_, LOCK_EX | LOCK_NB) != 0; waited += LockPoll) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= SetUpWait) {
-                ::close(folder_);
-                throw StoreError(StoreError::Kind::Unwritable,
-                                 QStringLiteral("another run kept the folder %1 locked while it "
-                                                "set the store up")
-                                     .arg(folder));
-            }
-            std::this_thread::sleep_for(LockPoll);
-        }
-    }
-    ~SetUpLock() { ::close(folder_); }
-    SetUpLock(const SetUpLock&) = delete;
-    SetUpLock& operator=(const SetUpLock&) = delete;
-
-private:
-    static constexpr auto LockPoll = 10ms;
-    static constexpr std::chrono::milliseconds SetUpWait{BusyTimeoutMs};
-    int folder_;
-};
-
-QString moveAsideAdvice(const QString& path)
-{
-    return QStringLiteral("move it aside (mv '%1' '%1.old') to start a new one").arg(path);
-}
-
-// Gives the file `path` mode 600 when it exists, creating it so when `create` and it is
-// missing; SQLite gives the companion files it makes the mode of the database file. A
-// symbolic link there is refused, never followed: the store would be written where it
-// points. True when this call made the file.
-bool makePrivateFile(const QString& path, bool create)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
-    if (::lstat(name.constData(), &status) == 0) {
-        if (S_ISLNK(status.st_mode)) {
-            throw StoreError(StoreError::Kind::Unusable,
-                             QStringLiteral("%1 is a symbolic link, which the answer store does "
-                                            "not follow; %2")
-                                 .arg(path, moveAsideAdvice(path)));
-        }
-        if ((status.st_mode & 077) != 0 && ::chmod(name.constData(), 0600) != 0) {
-            throw StoreError(StoreError::Kind::Unusable,
-                             QStringLiteral("cannot make %1 private to you: %2")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-        }
-        return false;
-    }
-    if (!create)
-        return false;
-    const int file =
-        ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file >= 0) {
-        ::close(file);
-        return true;
-    }
-    if (errno != EEXIST) // EEXIST: made by another run meanwhile
-        throw StoreError(StoreError::Kind::Unwritable,
-                         QStringLiteral("cannot create %1").arg(path));
-    return false;
+    if (!readOnly)
+        return QFile::encodeName(path);
+    const bool withLog = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+    return QUrl::fromLocalFile(path).toEncoded() + (withLog ? "?mode=ro" : "?immutable=1");
 }
 
 } // namespace
@@ -242,11 +150,15 @@ struct SqliteAnswerStore::Database {
         bool committed_ = false;
     };
 
-    Database(const QString& path, const char* location) : path(path)
+    // Opens the store at `path`, only to read it when `readOnlyReason` says why.
+    Database(const QString& path, const QString& readOnlyReason)
+        : path(path), readOnlyReason(readOnlyReason)
     {
-        const int result =
-            sqlite3_open_v2(location, &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (result != SQLITE_OK)
+        const bool readOnly = !readOnlyReason.isEmpty();
+        const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                   : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        if (sqlite3_open_v2(locationOf(path, readOnly).constData(), &handle, flags, nullptr) !=
+            SQLITE_OK)
             fail(StoreError::Kind::Unusable, "cannot open");
         sqlite3_busy_timeout(handle, BusyTimeoutMs);
         // The write-ahead log is folded into the file when it grows, not at every exit,
@@ -267,6 +179,9 @@ struct SqliteAnswerStore::Database {
         const int found = result == SQLITE_ROW ? sqlite3_column_int(version, 0) : 0;
         sqlite3_finalize(version);
         if (result != SQLITE_ROW) {
+            const int error = sqlite3_errcode(handle);
+            if (error != SQLITE_NOTADB && error != SQLITE_CORRUPT)
+                fail(StoreError::Kind::Unwritable, "cannot read");
             throw StoreError(
                 StoreError::Kind::Unusable,
                 QStringLiteral("%1 is not an answer store (%2); %3")
@@ -310,14 +225,20 @@ struct SqliteAnswerStore::Database {
         }
     }
 
+    // Throws the failure of the last call; a write refused by a store only read fails for
+    // the reason it is only read.
     [[noreturn]] void fail(StoreError::Kind kind, const char* what) const
     {
-        throw StoreError(kind, QStringLiteral("%1 %2: %3")
-                                   .arg(QLatin1StringView(what), path,
-                                        QString::fromUtf8(sqlite3_errmsg(handle))));
+        const QString reason =
+            sqlite3_errcode(handle) == SQLITE_READONLY && !readOnlyReason.isEmpty()
+                ? readOnlyReason
+                : QString::fromUtf8(sqlite3_errmsg(handle));
+        throw StoreError(kind,
+                         QStringLiteral("%1 %2: %3").arg(QLatin1StringView(what), path, reason));
     }
 
     const QString path;
+    const QString readOnlyReason; // empty when the store is written
     sqlite3* handle = nullptr;
     std::unique_ptr<Statement> readAnswer;
     std::unique_ptr<Statement> writeAnswer;
@@ -442,22 +363,19 @@ private:
 
 SqliteAnswerStore::SqliteAnswerStore(const QString& path) : path_(path)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!makePrivateFolder(folder)) {
+    StoreFolder folder(QFileInfo(path).absolutePath());
+    // Runs that start at once take turns: one makes the schema while the others wait, and a
+    // file that one failed to set up and removes is not opened meanwhile by another.
+    folder.lockForSetUp(std::chrono::milliseconds(BusyTimeoutMs));
+    const QString filesReadOnly = makeStoreFilesPrivate(path);
+    readOnlyReason_ = folder.readOnlyReason().isEmpty() ? filesReadOnly : folder.readOnlyReason();
+    if (!readOnlyReason_.isEmpty() && !QFileInfo::exists(path)) {
         throw StoreError(StoreError::Kind::Unwritable,
-                         QStringLiteral("cannot create the folder %1").arg(folder));
+                         QStringLiteral("cannot create %1: %2").arg(path, readOnlyReason_));
     }
-    if (::chmod(QFile::encodeName(folder).constData(), 0700) != 0) {
-        throw StoreError(StoreError::Kind::Unusable,
-                         QStringLiteral("cannot make the folder %1 private to you: %2")
-                             .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    const SetUpLock setUpLock(folder);
-    for (const QLatin1StringView companion : CompanionSuffixes)
-        makePrivateFile(path + companion, false);
-    const bool made = makePrivateFile(path, true);
+    const bool made = readOnlyReason_.isEmpty() && createStoreFile(path);
     try {
-        database_ = std::make_unique<Database>(path, QFile::encodeName(path).constData());
+        database_ = std::make_unique<Database>(path, readOnlyReason_);
         database_->prepareSchema();
         database_->prepareForUse();
     } catch (const StoreError& error) {

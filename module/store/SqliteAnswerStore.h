@@ -12,9 +12,12 @@ namespace nifcheck {
 class SqliteAnswerStore : public AnswerStore {
 public:
     // Opens the database at `path`, creating it (mode 600) and its folder (mode 700) when
-    // missing; an existing folder, file, -wal and -shm are made so. A file made here is
-    // removed again when the store cannot be set up in it. A file that is not such a
-    // database, or a symbolic link at `path` or its companions, is left untouched.
+    // missing; an existing folder, file, -wal and -shm with looser modes are made so. A file
+    // made here is removed again when the store cannot be set up in it. A file that is not
+    // such a database, a symbolic link or anything but a plain file at `path` or its
+    // companions, or a symbolic link in the folder's place, is left untouched (StoreFiles.h,
+    // StoreFolder.h). A store whose folder or files cannot be made private or written is
+    // opened to be read only.
     explicit SqliteAnswerStore(const QString& path);
     ~SqliteAnswerStore() override;
     SqliteAnswerStore(const SqliteAnswerStore&) = delete;
@@ -36,12 +39,14 @@ public:
     qint64 keepNewer(const QList<KeptAnswer>& answers) override;
     qint64 addToLedger(const QList<LedgerEntry>& entries) override;
     const QString& path() const override { return path_; }
+    QString readOnlyReason() const override { return readOnlyReason_; }
 
 private:
     struct Database;
     class Queries;
 
     const QString path_;
+    QString readOnlyReason_; // empty when the store is written
     std::unique_ptr<Database> database_;
     std::mutex mutex_;
 };

@@ -1,7 +1,9 @@
 #include "tests/support/CliProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <optional>
 #include <stdexcept>
 
 namespace nifcheck {
@@ -72,10 +75,30 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& overrid
     return variables;
 }
 
-// In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void execChild(const CliRun& run, const Pipe& in, const Pipe& out, const Pipe& err,
-                            char* const* argv, char* const* envp)
+// The ids of the user a child runs as.
+struct Identity {
+    uid_t user;
+    gid_t group;
+};
+
+std::optional<Identity> identityOf(const std::string& user)
 {
+    if (user.empty())
+        return std::nullopt;
+    const passwd* entry = ::getpwnam(user.c_str());
+    if (!entry)
+        throw std::runtime_error("no user " + user);
+    return Identity{entry->pw_uid, entry->pw_gid};
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void execChild(const CliRun& run, const std::optional<Identity>& identity,
+                            const Pipe& in, const Pipe& out, const Pipe& err, char* const* argv,
+                            char* const* envp)
+{
+    if (identity && (::setgroups(0, nullptr) != 0 || ::setgid(identity->group) != 0 ||
+                     ::setuid(identity->user) != 0))
+        ::_exit(126);
     ::dup2(run.inputFd >= 0 ? run.inputFd : in.read, STDIN_FILENO);
     ::dup2(run.outputFd >= 0 ? run.outputFd : out.write, STDOUT_FILENO);
     ::dup2(run.errorFd >= 0 ? run.errorFd : err.write, STDERR_FILENO);
@@ -104,12 +127,13 @@ CliOutcome runCli(const CliRun& run)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
 
+    const std::optional<Identity> identity = identityOf(run.user);
     Pipe in, out, err;
     const pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0)
-        execChild(run, in, out, err, argv.data(), envp.data());
+        execChild(run, identity, in, out, err, argv.data(), envp.data());
     if (run.started)
         run.started(pid);
     in.closeRead();

@@ -39,6 +39,10 @@ struct CliRun {
     // Variables set for the child over this process's environment, each "NAME=value".
     std::vector<std::string> environment = {};
 
+    // The user, by name, that the child runs as (with that user's group and no others);
+    // empty: this process's own. Another user than one's own needs root.
+    std::string user = {};
+
     // Called with the child's process id once it is started.
     std::function<void(int pid)> started = {};
 

@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QProcess>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -31,6 +34,26 @@ QString programFolder()
             return folder;
     }
     throw std::runtime_error("PostgreSQL's initdb is not installed (Debian package postgresql)");
+}
+
+constexpr quint16 DefaultPort = 5432;
+
+// A port of 127.0.0.1 that nothing listens on now.
+quint16 freeLoopbackPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = probe >= 0 &&
+                       ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (probe >= 0)
+        ::close(probe);
+    if (!bound)
+        throw std::runtime_error("no free port on 127.0.0.1");
+    return ntohs(address.sin_port);
 }
 
 bool isRoot()
@@ -67,7 +90,8 @@ QString finished(QProcess& process, const QString& what)
 
 } // namespace
 
-PostgresCluster::PostgresCluster()
+PostgresCluster::PostgresCluster(Reach reach)
+    : reach_(reach), port_(reach == Reach::Socket ? DefaultPort : freeLoopbackPort())
 {
     if (!scratch_.isValid())
         throw std::runtime_error("cannot make a temporary folder");
@@ -112,8 +136,9 @@ PostgresCluster::~PostgresCluster()
 
 QString PostgresCluster::uri() const
 {
-    return QStringLiteral("postgresql://desk@/%1?host=%2")
-        .arg(QLatin1StringView(Database), socketFolder());
+    const QString uri = QStringLiteral("postgresql://desk@/%1?host=%2")
+                            .arg(QLatin1StringView(Database), socketFolder());
+    return port_ == DefaultPort ? uri : uri + QStringLiteral("&port=%1").arg(port_);
 }
 
 QString PostgresCluster::socketFolder() const
@@ -133,9 +158,12 @@ void PostgresCluster::stop()
 
 void PostgresCluster::start()
 {
+    const QString listen = reach_ == Reach::Socket ? QString() : QStringLiteral("127.0.0.1");
     const QString options =
-        QStringLiteral("-c listen_addresses='' -c unix_socket_directories='%1' -c fsync=off "
-                       "-c max_connections=40 -c shared_buffers=16MB")
+        QStringLiteral("-c listen_addresses='%1' -c port=%2 -c unix_socket_directories='%3' "
+                       "-c fsync=off -c max_connections=40 -c shared_buffers=16MB")
+            .arg(listen)
+            .arg(port_)
             .arg(socketFolder());
     runAsOwner(QStringLiteral("pg_ctl"),
                {QStringLiteral("start"),
@@ -155,7 +183,7 @@ QString PostgresCluster::sqlIn(const QString& database, const QString& sql) cons
 {
     QProcess psql;
     psql.start(programFolder() + QStringLiteral("/psql"),
-               {QStringLiteral("--host=") + socketFolder(),
+               {QStringLiteral("--host=") + socketFolder(), QStringLiteral("--port=%1").arg(port_),
                 QStringLiteral("--username=") + QLatin1StringView(Superuser),
                 QStringLiteral("--dbname=") + database, QStringLiteral("--no-psqlrc"),
                 QStringLiteral("--tuples-only"), QStringLiteral("--no-align"),

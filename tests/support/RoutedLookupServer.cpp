@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace nifcheck {
@@ -19,6 +20,7 @@ using namespace std::chrono_literals;
 
 constexpr auto PollStep = 20ms;
 constexpr auto RequestTimeout = 10s;
+constexpr auto LongestHold = 120s;
 
 // The value of "q=" in the request line, up to the next '&' or blank.
 QByteArray askedNumber(const QByteArray& request)
@@ -38,6 +40,18 @@ bool pauseFor(std::chrono::milliseconds duration, const std::stop_token& stop)
 {
     const auto end = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < end) {
+        if (stop.stop_requested())
+            return false;
+        std::this_thread::sleep_for(PollStep);
+    }
+    return true;
+}
+
+// Waits until `ready` holds, at most LongestHold; false when the server is stopping.
+bool holdUntil(const std::function<bool()>& ready, const std::stop_token& stop)
+{
+    const auto end = std::chrono::steady_clock::now() + LongestHold;
+    while (!ready() && std::chrono::steady_clock::now() < end) {
         if (stop.stop_requested())
             return false;
         std::this_thread::sleep_for(PollStep);
@@ -138,6 +152,18 @@ void RoutedLookupServer::serve(int socket, const std::stop_token& stop)
     }
 }
 
+bool RoutedLookupServer::released(const Route& route, const std::stop_token& stop) const
+{
+    const auto releasedByTheTest = [&] {
+        return !route.heldUntil.valid() ||
+               route.heldUntil.wait_for(0s) == std::future_status::ready;
+    };
+    const auto otherAsked = [&] {
+        return route.heldUntilAsked.isEmpty() || requestsFor(route.heldUntilAsked) > 0;
+    };
+    return holdUntil(releasedByTheTest, stop) && holdUntil(otherAsked, stop);
+}
+
 void RoutedLookupServer::answer(int socket, const QByteArray& request, const std::stop_token& stop)
 {
     const QByteArray number = askedNumber(request);
@@ -151,7 +177,7 @@ void RoutedLookupServer::answer(int socket, const QByteArray& request, const std
     const Route route = routes_.value(
         number, Route{LoopbackServer::response("HTTP/1.1 404 Not Found\r\n", ""), {}});
     const QByteArray& answer = asked < route.first.size() ? route.first[asked] : route.answer;
-    if (pauseFor(route.delay, stop))
+    if (released(route, stop) && pauseFor(route.delay, stop))
         send(socket, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
     const std::lock_guard lock(mutex_);
     --atOnce_;

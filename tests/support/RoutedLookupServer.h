@@ -4,7 +4,9 @@
 // "q=" parameter): that number's canned answer after that number's delay. So answers can
 // arrive in another order than the requests. A number without an answer gets a 404. The
 // time of every request is kept. The first request on each connection can be made to
-// arrive late, as over a connection that takes long to set up.
+// arrive late, as over a connection that takes long to set up. A number's answer can be
+// held until the test releases it, so that the test acts while that request is under way,
+// or until another number has been asked for, so that answers come in an order of the test's.
 // Every wait is bounded; the destructor stops all threads.
 
 #include <QByteArray>
@@ -12,6 +14,7 @@
 #include <QList>
 
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,7 +26,9 @@ public:
     struct Route {
         QByteArray answer; // the raw answer: status line, headers, body
         std::chrono::milliseconds delay{0};
-        QList<QByteArray> first = {}; // raw answers to the first requests, in turn
+        QList<QByteArray> first = {};            // raw answers to the first requests, in turn
+        std::shared_future<void> heldUntil = {}; // when set, no answer before it is ready
+        QByteArray heldUntilAsked = {};          // when set, no answer before it is asked for
     };
     using Clock = std::chrono::steady_clock;
 
@@ -45,6 +50,8 @@ public:
 private:
     void acceptConnections(const std::stop_token& stop);
     void serve(int socket, const std::stop_token& stop);
+    // Whether `route`'s holds have ended (false: the server is stopping).
+    bool released(const Route& route, const std::stop_token& stop) const;
     void answer(int socket, const QByteArray& request, const std::stop_token& stop);
 
     const QHash<QByteArray, Route> routes_;
