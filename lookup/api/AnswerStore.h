@@ -24,6 +24,7 @@
 #include "lookup/api/StoredAnswer.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,11 @@ public:
 
     // The kept answer, with its age by the store's clock.
     virtual std::optional<StoredAnswer> answer(const QString& service, const QString& number) = 0;
+    // The answers kept for those of `numbers` whose body is at most `largestBody` bytes, by
+    // number, read in one round trip: a list's numbers are read many at a time. A number
+    // missing from the result has no answer or a larger one (read that with answer()).
+    virtual QHash<QString, StoredAnswer> answers(const QString& service, const QStringList& numbers,
+                                                 qsizetype largestBody) = 0;
     // Keeps `answer` in place of any other for that number, fetched now by the store's
     // clock (answer.fetched is not used).
     virtual void keep(const QString& service, const QString& number,

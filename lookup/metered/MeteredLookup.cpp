@@ -192,7 +192,8 @@ MeteredLookup::claimNumber(const QString& number, qint64 entry,
             }
         }
         if (claim.answer) {
-            if (std::optional<LookupOutcome> outcome = outcomeOfKept(number, reader, *claim.answer))
+            if (std::optional<LookupOutcome> outcome = outcomeOfKept(
+                    number, std::move(*claim.answer), reader, std::chrono::milliseconds::max()))
                 return std::move(*outcome);
             answerReadable = false; // asked anew
             continue;
@@ -315,6 +316,31 @@ std::optional<LookupOutcome> MeteredLookup::keptAnswer(const QString& number, An
     return stored(number, reader, tellUser, std::chrono::milliseconds::max());
 }
 
+void MeteredLookup::fromStore(const QStringList& numbers, AnswerReader& reader,
+                              const Warn& tellUser, const Visit& visit)
+{
+    warnIfReadOnly(tellUser);
+    if (options_.refresh || !store_)
+        return;
+    QHash<QString, StoredAnswer> kept;
+    try {
+        kept = store_->answers(service_, numbers, LargestBatchedAnswer);
+    } catch (const StoreError& error) {
+        storeFailed(error, tellUser);
+        return;
+    }
+    for (const QString& number : numbers) {
+        const auto answer = kept.find(number);
+        if (answer == kept.end())
+            continue;
+        std::optional<LookupOutcome> outcome =
+            outcomeOfKept(number, std::move(*answer), reader, options_.maxAge);
+        kept.erase(answer); // its bytes are read: they go before the next are
+        if (outcome && !visit(number, std::move(*outcome)))
+            return;
+    }
+}
+
 std::optional<LookupOutcome> MeteredLookup::stored(const QString& number, AnswerReader& reader,
                                                    const Warn& tellUser,
                                                    std::chrono::milliseconds maxAge)
@@ -327,23 +353,25 @@ std::optional<LookupOutcome> MeteredLookup::stored(const QString& number, Answer
     } catch (const StoreError& error) {
         storeFailed(error, tellUser);
     }
-    // One dated ahead of the store's clock is as old as an answer may be kept: renewed
-    // under every maximum age, used only as an answer of any age.
-    const bool datedAhead = kept && kept->age.count() < 0;
-    if (!kept || (datedAhead && maxAge != std::chrono::milliseconds::max()) || kept->age >= maxAge)
+    if (!kept)
         return std::nullopt;
-    return outcomeOfKept(number, reader, *kept);
+    return outcomeOfKept(number, std::move(*kept), reader, maxAge);
 }
 
-std::optional<LookupOutcome> MeteredLookup::outcomeOfKept(const QString& number,
+std::optional<LookupOutcome> MeteredLookup::outcomeOfKept(const QString& number, StoredAnswer kept,
                                                           AnswerReader& reader,
-                                                          const StoredAnswer& kept) const
+                                                          std::chrono::milliseconds maxAge) const
 {
+    // One dated ahead of the store's clock is as old as an answer may be kept: renewed
+    // under every maximum age, used only as an answer of any age.
+    const bool datedAhead = kept.age.count() < 0;
+    if ((datedAhead && maxAge != std::chrono::milliseconds::max()) || kept.age >= maxAge)
+        return std::nullopt;
     try {
         ServiceAnswer answer;
         answer.number = number;
         answer.contentType = kept.contentType;
-        answer.body = kept.body;
+        answer.body = std::move(kept.body);
         return found(reader.read(std::move(answer), recordForms()), LookupOutcome::Source::Store,
                      kept.fetched);
     } catch (const NoRecord& none) {

@@ -30,6 +30,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -42,6 +43,8 @@ namespace nifcheck {
 class MeteredLookup {
 public:
     static constexpr qsizetype LargestKeptAnswer = qsizetype(1) << 20;
+    // A real record is a few KiB: a batch of a few hundred answers stays within a few MiB.
+    static constexpr qsizetype LargestBatchedAnswer = qsizetype(64) << 10;
 
     // What the lookup works with besides its options.
     struct Setup {
@@ -71,6 +74,13 @@ public:
     // with a reader of the calling thread.
     std::optional<LookupOutcome> fromStore(const QString& number, AnswerReader& reader,
                                            const Warn& tellUser);
+    // Reads the stored answers of `numbers` many at a time (one round trip to the store), as
+    // fromStore does for one, and gives `visit` the outcome of each number that has a usable
+    // one, until it returns false. Answers over LargestBatchedAnswer are left for fromStore,
+    // so that a batch holds a bounded size.
+    using Visit = std::function<bool(const QString& number, LookupOutcome outcome)>;
+    void fromStore(const QStringList& numbers, AnswerReader& reader, const Warn& tellUser,
+                   const Visit& visit);
     // The outcome of the stored answer for `number` of any age; nothing without one.
     std::optional<LookupOutcome> keptAnswer(const QString& number, AnswerReader& reader,
                                             const Warn& tellUser);
@@ -93,9 +103,6 @@ private:
                                                   AnswerReader& reader, const Wait& waitTill,
                                                   const Warn& tellUser);
     void releaseClaim(bool claimed, const QString& number, const Warn& tellUser);
-    // The outcome of a kept answer; nothing when it cannot be read, and is to be asked anew.
-    std::optional<LookupOutcome> outcomeOfKept(const QString& number, AnswerReader& reader,
-                                               const StoredAnswer& kept) const;
     // Writes the request in the ledger, waiting for the quota; its entry (none without a
     // store or when it cannot be written and there is no quota), or the failure.
     std::variant<std::optional<qint64>, LookupOutcome> reserveRequest(const Wait& waitTill,
@@ -111,6 +118,11 @@ private:
                             const QDateTime& fetched, const Warn& tellUser);
     std::optional<LookupOutcome> stored(const QString& number, AnswerReader& reader,
                                         const Warn& tellUser, std::chrono::milliseconds maxAge);
+    // The outcome of `kept` when it is younger than `maxAge` by the store's clock (one dated
+    // ahead only under the greatest) and can be read.
+    std::optional<LookupOutcome> outcomeOfKept(const QString& number, StoredAnswer kept,
+                                               AnswerReader& reader,
+                                               std::chrono::milliseconds maxAge) const;
     // The forms of the whole records that the options keep.
     RecordForms recordForms() const;
     LookupOutcome found(LookupResult result, LookupOutcome::Source source,

@@ -48,6 +48,7 @@ constexpr int AnswersAtATime = 500;
 constexpr Oid ByteaType = 17;
 constexpr Oid Int8Type = 20;
 constexpr Oid TextType = 25;
+constexpr Oid TextArrayType = 1009;
 
 // The steps from each schema to the next: Schema[n] makes version n + 1 of version n, so an
 // older database is brought up to date in place.
@@ -115,6 +116,28 @@ class Parameters {
 public:
     Parameters& text(const QString& value) { return add(value.toUtf8(), TextType); }
     Parameters& bytes(const QByteArray& value) { return add(value, ByteaType); }
+    // A text[] of one dimension, in the binary form of arrays: a header, then each element's
+    // length and bytes.
+    Parameters& texts(const QStringList& values)
+    {
+        QByteArray array;
+        const auto append = [&array](qint32 value) {
+            char bigEndian[sizeof value];
+            qToBigEndian(value, bigEndian);
+            array.append(bigEndian, sizeof value);
+        };
+        append(1); // dimensions
+        append(0); // no nulls
+        append(qint32(TextType));
+        append(qint32(values.size()));
+        append(1); // the first index
+        for (const QString& value : values) {
+            const QByteArray text = value.toUtf8();
+            append(qint32(text.size()));
+            array.append(text);
+        }
+        return add(array, TextArrayType);
+    }
     Parameters& integer(qint64 value)
     {
         QByteArray bigEndian(sizeof value, Qt::Uninitialized);
@@ -565,6 +588,32 @@ std::optional<StoredAnswer> PostgresAnswerStore::answer(const QString& service,
     const std::lock_guard lock(mutex_);
     connection_->ensureOpen();
     return Queries(*connection_).readAnswer(service, number);
+}
+
+QHash<QString, StoredAnswer> PostgresAnswerStore::answers(const QString& service,
+                                                          const QStringList& numbers,
+                                                          qsizetype largestBody)
+{
+    QHash<QString, StoredAnswer> found;
+    if (numbers.isEmpty())
+        return found;
+    const std::lock_guard lock(mutex_);
+    connection_->ensureOpen();
+    static const QByteArray sql =
+        onServerClock("SELECT nif, fetched, content_type, body, {now} - fetched FROM "
+                      "nifcheck_answers WHERE service = $1 AND nif = ANY($2) AND "
+                      "octet_length(body) <= $3");
+    const Result rows = connection_->run(
+        sql.constData(), Parameters().text(service).texts(numbers).integer(largestBody),
+        StoreError::Kind::Unusable);
+    const int count = PQntuples(rows.get());
+    for (int row = 0; row < count; ++row) {
+        found.insert(textAt(rows.get(), row, 0),
+                     StoredAnswer{timeOf(integerAt(rows.get(), row, 1)), textAt(rows.get(), row, 2),
+                                  bytesAt(rows.get(), row, 3),
+                                  std::chrono::milliseconds(integerAt(rows.get(), row, 4))});
+    }
+    return found;
 }
 
 void PostgresAnswerStore::keep(const QString& service, const QString& number,
