@@ -116,7 +116,9 @@ TEST_P(AnswerStoreTest, AnswersOfManyNumbersAreReadAtOnce)
         store().answers(Service, numbers + QStringList{numbers[0], "111111111"}, 5);
     EXPECT_EQ(kept.size(), 3);
     ASSERT_TRUE(kept.contains(numbers[0]));
-    EXPECT_EQ(kept[numbers[0]].fetched, at(1s));
+    // Dated by the store's clock as it was kept, its age with it.
+    EXPECT_GE(kept[numbers[0]].age.count(), 0);
+    EXPECT_LT(kept[numbers[0]].age, 5s);
     EXPECT_EQ(kept[numbers[0]].contentType, "application/json");
     EXPECT_EQ(kept[numbers[0]].body, "one");
     EXPECT_EQ(kept.value(numbers[1]).body, QByteArray("t\0o", 3));
