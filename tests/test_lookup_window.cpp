@@ -427,6 +427,7 @@ TEST_F(MeteredWindowTest, DamagedStoreUnderAQuotaSendsNothing)
     EXPECT_EQ(notices(), QStringList{FailureNotice});
     EXPECT_TRUE(lastBody().startsWith(QStringLiteral("O registo de pedidos não pode ser escrito")))
         << lastBody().toStdString();
+    EXPECT_TRUE(lastBody().contains(store.fileName())) << lastBody().toStdString();
 }
 
 // nifcheck-cli, run beside the window, counts the window's request against the quota and
@@ -487,8 +488,14 @@ TEST_F(MeteredWindowTest, WindowAndAListAtAnotherDeskShareTheOfficesServer)
     validate(QStringLiteral("500000000"));
     EXPECT_EQ(details(), Labels);
     EXPECT_EQ(notices(), QStringList{FailureNotice});
-    EXPECT_TRUE(lastBody().startsWith(QStringLiteral("O registo de pedidos não pode ser escrito")))
+    // The notice names the store, as shown, and the reason.
+    EXPECT_TRUE(
+        lastBody().startsWith(QStringLiteral("O registo de pedidos não pode ser escrito: ")))
         << lastBody().toStdString();
+    EXPECT_TRUE(
+        lastBody().contains(QStringLiteral(" the store server ") + cluster.uri().toHtmlEscaped()))
+        << lastBody().toStdString();
+    EXPECT_TRUE(lastBody().contains(cluster.socketFolder())) << lastBody().toStdString();
     cluster.start();
     validate(QStringLiteral("123456789"));
     EXPECT_EQ(details(), ExampleDetails);

@@ -31,6 +31,8 @@ public:
     void requestEnded(qint64 entry, const QDateTime& at) override;
     QDateTime nextAllowed(const QString& service, const QString& keyHash,
                           const QList<RequestLimit>& limits, const QDateTime& now) override;
+    void keepCredits(const QString& service, const QString& keyHash,
+                     const CreditsLeft& left) override;
     StoreStats stats(const QDateTime& now) override;
     qint64 forget(const QStringList& numbers) override;
     void clear(bool ledgerToo) override;
@@ -38,6 +40,9 @@ public:
     QList<LedgerEntry> ledger() override;
     qint64 keepNewer(const QList<KeptAnswer>& answers) override;
     qint64 addToLedger(const QList<LedgerEntry>& entries) override;
+    void holdForServer(const QString& server, const KeptAnswer& answer) override;
+    QList<KeptAnswer> heldForServer(const QString& server) override;
+    void releaseHeld(const QString& server, const QList<KeptAnswer>& answers) override;
     const QString& path() const override { return path_; }
     QString readOnlyReason() const override { return readOnlyReason_; }
 

@@ -3,6 +3,7 @@
 // and its queries, in its own SQL. Times are milliseconds since 1970, UTC (LedgerTimes); the
 // ledger's queries read and write the entries of one service and key.
 
+#include "lookup/api/CreditsLeft.h"
 #include "lookup/api/KeptAnswer.h"
 
 #include <QString>
@@ -34,6 +35,10 @@ public:
     virtual qint64 countEntriesAt(const QString& service, const QString& keyHash, qint64 sent) = 0;
     // Writes an entry; returns its number, as requestEnded takes it.
     virtual qint64 writeEntry(const QString& service, const QString& keyHash, qint64 sent) = 0;
+
+    // What the service last said the key has left; nothing when it never said.
+    virtual std::optional<CreditsLeft> creditsLeft(const QString& service,
+                                                   const QString& keyHash) = 0;
 
     // Keeps `answer` unless the store holds one for its service and number fetched at the
     // same time or later; true when it kept it.

@@ -50,7 +50,20 @@ qint64 StoreRules::nextAllowedAt(const QString& service, const QString& keyHash,
         if (oldest)
             allowed = std::max(allowed, shifted(std::min(*oldest, now), limit.period.count()));
     }
-    return allowed;
+    return std::max(allowed, allowedByCredits(service, keyHash, now));
+}
+
+qint64 StoreRules::allowedByCredits(const QString& service, const QString& keyHash, qint64 now)
+{
+    const std::optional<CreditsLeft> left = queries_.creditsLeft(service, keyHash);
+    const std::optional<std::chrono::milliseconds> spent =
+        left ? left->spentPeriod() : std::nullopt;
+    if (!spent)
+        return now;
+    // No request until the spent period has passed since the latest one.
+    const std::optional<qint64> latest =
+        queries_.nthLatestSent(service, keyHash, shifted(now, -spent->count()), 0);
+    return latest ? shifted(std::min(*latest, now), spent->count()) : now;
 }
 
 qint64 StoreRules::addToLedger(const QList<LedgerEntry>& entries)
