@@ -373,6 +373,27 @@ TEST_F(ServerStoreTest, PasswordInTheAddressIsRefusedWhereverItComesFrom)
     EXPECT_TRUE(
         std::regex_search(local.out, std::regex("^store\t/[^\n]+/lookups\\.sqlite3\nsize\t")))
         << local.out;
+
+    // Values that libpq checks only when it connects are refused when written.
+    for (const char* option : {"sslmode=requir", "target_session_attrs=readwrite"}) {
+        const CliOutcome wrong = desk.run({"config", "--store", uri() + "&" + option});
+        EXPECT_EQ(wrong.status, Failure);
+        EXPECT_NE(wrong.err.find(std::string("a value it does not know: ") + option),
+                  std::string::npos)
+            << wrong.err;
+    }
+
+    // Under an office-wide store, the local file leaves the office's shared quota: said.
+    {
+        QSettings office(home.officeSettingsFile(), QSettings::IniFormat);
+        office.setValue("Store", cluster.uri());
+    }
+    const CliOutcome leaving = desk.run({"config", "--store", ""});
+    EXPECT_EQ(leaving.status, AllFound);
+    EXPECT_NE(leaving.err.find("instead of the office's store " + uri() +
+                               ": the office's shared quota no longer counts its requests"),
+              std::string::npos)
+        << leaving.err;
 }
 
 TEST_F(ServerStoreTest, NewerSchemaAndForeignTablesAreLeftAlone)
