@@ -608,6 +608,9 @@ TEST_F(CliLookupTest, ServicesOwnCountPacesTheRunsWithoutAQuota)
         {"found, paid requests left",
          JsonAnswer(R"({"records":{"a":{"title":"One"}},)" + paidLeft + "}"),
          "123456789\tok\tOne\t", 0},
+        {"refused per minute, paid requests left",
+         JsonAnswer(R"({"result":"error","message":"Limit per minute reached",)" + paidLeft + "}"),
+         "123456789\tfailed\tLimit per minute reached\n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

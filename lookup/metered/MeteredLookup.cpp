@@ -166,7 +166,8 @@ std::optional<LookupOutcome> MeteredLookup::afterRefusal(AnswerReader& reader,
 {
     const std::optional<QString> serviceMessage = serviceMessageOf(reader, answer);
     if (const std::optional<CreditsLeft> spent =
-            spentPeriodNamedIn(serviceMessage.value_or(QString()), left)) {
+            spentPeriodNamedIn(serviceMessage.value_or(QString()), left);
+        spent && spent->spentPeriod()) {
         keepCredits(*spent, fetched, tellUser);
         return std::nullopt;
     }
@@ -229,7 +230,9 @@ std::optional<LookupOutcome> MeteredLookup::outcomeOf(const QString& number, Ans
         return noRecord(none);
     } catch (const ServiceRefusal& refusal) {
         const QString message = QString::fromUtf8(refusal.what());
-        if (const std::optional<CreditsLeft> spent = spentPeriodNamedIn(message, left)) {
+        // With paid requests left, a refusal counts as any other: it is not waited out.
+        if (const std::optional<CreditsLeft> spent = spentPeriodNamedIn(message, left);
+            spent && spent->spentPeriod()) {
             keepCredits(*spent, fetched, tellUser);
             return std::nullopt;
         }
