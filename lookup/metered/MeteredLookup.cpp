@@ -148,7 +148,9 @@ LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client,
         }
         const QDateTime fetched = QDateTime::currentDateTimeUtc();
         requestEnded(entry, tellUser);
-        const std::optional<CreditsLeft> left = creditsLeftIn(answer.body);
+        // An answer too large to keep is no real one: its account is not read either.
+        const std::optional<CreditsLeft> left =
+            answer.body.size() <= LargestKeptAnswer ? creditsLeftIn(answer.body) : std::nullopt;
         std::optional<LookupOutcome> outcome =
             answer.statusCode != TooManyRequests && answer.statusCode != ServiceUnavailable
                 ? outcomeOf(number, client.reader(), std::move(answer), fetched, left, tellUser)

@@ -24,6 +24,9 @@ std::optional<qint64> countOf(const JsonValue& left, QStringView name)
 
 std::optional<CreditsLeft> creditsLeftIn(const QByteArray& body)
 {
+    // Most answers are read once only, by the reader of records.
+    if (!body.contains("\"credits\""))
+        return std::nullopt;
     const std::unique_ptr<JsonValue> left =
         ReadRootElement(QString::fromUtf8(body), QStringLiteral("credits.left"));
     if (!left || left->kind() != JsonValue::Kind::Object)
