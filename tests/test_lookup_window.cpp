@@ -353,9 +353,11 @@ TEST_F(MeteredWindowTest, RefusalNamingASpentPeriodTellsWhenAsTheQuotaDoes)
     LoopbackServer server(
         {JsonAnswer(R"({"result":"error","message":"Limit per hour reached"})"), ExampleAnswer()});
     openMetered(server.port());
+    qsizetype shown = 0;
     for (const char* number : {"123456789", "500000000"}) {
         validate(QString::fromLatin1(number));
         EXPECT_EQ(details(), Labels);
+        ASSERT_EQ(notices().size(), ++shown);
         EXPECT_TRUE(
             lastBody().startsWith(QStringLiteral("Limite de pedidos atingido; próximo pedido às ")))
             << lastBody().toStdString();
