@@ -12,8 +12,10 @@
 #include "lookup/address/LookupAddress.h"
 #include "lookup/api/StoreError.h"
 #include "lookup/loader/LookupModule.h"
+#include "lookup/metered/HeldAnswers.h"
 #include "lookup/metered/MeteredLookup.h"
 #include "lookup/settings/QuotaSetting.h"
+#include "lookup/settings/StorePath.h"
 #include "ui_TForm2.h"
 
 #include <QScopedValueRollback>
@@ -150,22 +152,34 @@ AnswerStore* TForm2::storeInForce(const LookupSetup& setup)
         return nullptr;
     }
     const QString& location = *setup.storeLocation().value;
-    if (location != storeLocation_ || !store_) { // one that could not be opened is tried again
+    const bool reopen = location != storeLocation_ || !store_;
+    if (reopen) { // one that could not be opened is tried again
         store_.reset();
         storeFailure_.clear();
         storeLocation_ = location;
-        if (!location.isEmpty()) {
-            try {
-                // A store server may take its time to answer: the window keeps painting.
-                const LookupService& service = LoadLookupService();
-                std::optional<std::unique_ptr<AnswerStore>> opened = AwaitOnWorker(
-                    [&service, &location] { return service.openAnswerStore(location); }, [] {});
-                if (opened)
-                    store_ = std::move(*opened);
-            } catch (const StoreError& error) {
-                storeFailure_ = QString::fromUtf8(error.what());
-            }
-        }
+    }
+    if (location.isEmpty() || (!reopen && !holdsAnswersForServer_))
+        return store_.get();
+    try {
+        // A store server may take its time to answer: the window keeps painting.
+        const LookupService& service = LoadLookupService();
+        std::optional<std::unique_ptr<AnswerStore>> opened = AwaitOnWorker(
+            [this, &service, &location] {
+                std::unique_ptr<AnswerStore> store =
+                    store_ ? nullptr : service.openAnswerStore(location);
+                try {
+                    sendHeldAnswers(service, store ? *store : *store_, answerStorePath());
+                    holdsAnswersForServer_ = false;
+                } catch (const StoreError&) {
+                    // Held until the server and the local file can both be reached.
+                }
+                return store;
+            },
+            [] {});
+        if (opened && *opened)
+            store_ = std::move(*opened);
+    } catch (const StoreError& error) {
+        storeFailure_ = QString::fromUtf8(error.what());
     }
     return store_.get();
 }
@@ -194,9 +208,13 @@ void TForm2::lookUp(LookupSetup& setup, const QString& number, Answer answer)
          .accessKey = lookupKey_.value.value_or(QString()),
          .store = store,
          .storeFailure = storeFailure_,
-         .noRequestReason = setup.quota().value ? lookupKey_.fault : setup.quota().fault},
+         .noRequestReason = setup.quota().value ? lookupKey_.fault : setup.quota().fault,
+         .openHoldingFile =
+             store ? holdingFileOpener(LoadLookupService(), store->path(), answerStorePath())
+                   : nullptr},
         options);
     ObterDadosOnline(client, metered, number, TrayIcon1, fields, *this);
+    holdsAnswersForServer_ = holdsAnswersForServer_ || metered.holdsAnswers();
 }
 
 void TForm2::setDetailText(std::size_t row, const QString& text)

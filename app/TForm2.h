@@ -68,7 +68,8 @@ private:
     // The lookup for the settings in force, made anew when they changed.
     OnlineLookup& lookupInForce(LookupSetup& setup);
     // The answer store at the settings' place, opened once; none when it cannot be (the
-    // reason in storeFailure_) or for fixed settings.
+    // reason in storeFailure_) or for fixed settings. A store server that it reaches is
+    // given the answers that the local file holds for it.
     AnswerStore* storeInForce(const LookupSetup& setup);
     void lookUp(LookupSetup& setup, const QString& number, Answer answer);
 
@@ -88,6 +89,8 @@ private:
     std::unique_ptr<AnswerStore> store_;
     QString storeLocation_;
     QString storeFailure_;
+    // A lookup kept answers in the local file while the store server could not be reached.
+    bool holdsAnswersForServer_ = false;
     QDateTime lookupSettingsChangedAt_;
     QPointer<SettingsDialog> settingsDialog_;
     TTrayIcon TrayIcon1;

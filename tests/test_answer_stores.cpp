@@ -1,6 +1,7 @@
 // The promises of the answer store and ledger, held alike by the local SQLite file and by
 // the store on a PostgreSQL server (a throwaway cluster of the test's own): the same cases
 // run against each.
+#include "lookup/api/StoreError.h"
 #include "module/store/PostgresAnswerStore.h"
 #include "module/store/SqliteAnswerStore.h"
 #include "tests/support/PostgresCluster.h"
@@ -266,6 +267,56 @@ TEST_P(AnswerStoreTest, KeepNewerAndAddToLedgerCountNothingTwice)
     EXPECT_EQ(numbers, QStringList({"123456789", "500000000"}));
 }
 
+// What the service said the key has left: a spent period holds back the next request after
+// the latest one in the ledger, without any limit; another key, a count above 0 or paid
+// requests left do not.
+TEST_P(AnswerStoreTest, SpentPeriodHoldsBackTheNextRequestWithoutLimits)
+{
+    const QString otherKey = QString(Key).replace('a', 'c');
+    const QDateTime last = QDateTime::currentDateTimeUtc().addSecs(-30);
+    store().addToLedger({LedgerEntry{Service, Key, last}});
+    const CreditsLeft minuteSpent{.minute = 0, .hour = 8, .day = 63, .month = 869, .paid = 0};
+    store().keepCredits(Service, Key, minuteSpent);
+    // Times by the store's clock, read at different moments: equal within a second or two.
+    const auto near = [](const QDateTime& time, const QDateTime& expected) {
+        return std::abs(time.msecsTo(expected)) < 2000;
+    };
+
+    EXPECT_FALSE(store().reserveRequest(Service, Key, {}).entry);
+    EXPECT_TRUE(near(store().nextAllowed(Service, Key, {}), last.addSecs(60)));
+    EXPECT_TRUE(near(store().nextAllowed(Service, Key, {{10, 1s}}), last.addSecs(60)));
+    EXPECT_TRUE(near(store().nextAllowed(Service, otherKey, {}), QDateTime::currentDateTimeUtc()));
+
+    const struct {
+        CreditsLeft left;
+        QDateTime next;
+    } cases[] = {
+        {CreditsLeft{.hour = 0}, last.addSecs(3600)},
+        {CreditsLeft{.minute = 0, .day = 0}, last.addDays(1)},
+        {CreditsLeft{.month = 0}, last.addDays(30)},
+        {CreditsLeft{.minute = 1, .hour = 8}, QDateTime::currentDateTimeUtc()},
+        {CreditsLeft{.minute = 0, .paid = 3}, QDateTime::currentDateTimeUtc()},
+    };
+    for (const auto& c : cases) {
+        store().keepCredits(Service, Key, c.left);
+        EXPECT_TRUE(near(store().nextAllowed(Service, Key, {}), c.next))
+            << store().nextAllowed(Service, Key, {}).toString(Qt::ISODateWithMs).toStdString();
+    }
+
+    store().keepCredits(Service, Key, minuteSpent);
+    const StoreStats stats = store().stats();
+    ASSERT_EQ(stats.credits.size(), 1);
+    EXPECT_EQ(stats.credits[0].service, Service);
+    EXPECT_EQ(stats.credits[0].keyHash, Key);
+    EXPECT_EQ(stats.credits[0].left.minute, 0);
+    EXPECT_EQ(stats.credits[0].left.month, 869);
+    EXPECT_LE(stats.credits[0].left.said.secsTo(QDateTime::currentDateTimeUtc()), 60);
+    store().clear(false);
+    EXPECT_EQ(store().stats().credits.size(), 1);
+    store().clear(true);
+    EXPECT_TRUE(store().stats().credits.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Stores, AnswerStoreTest,
     testing::Values(PlaceMaker([] { return std::unique_ptr<StorePlace>(new LocalFile); }),
@@ -273,6 +324,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PlaceMaker>& info) {
         return info.index == 0 ? "LocalFile" : "Server";
     });
+
+// The local file holds the answers that came back while a store server could not be reached,
+// per server, until they are released; an answer kept again meanwhile stays held.
+TEST(LocalFileHoldsAnswers, ForAServerUntilReleased)
+{
+    QTemporaryDir folder;
+    SqliteAnswerStore file(folder.filePath("lookups.sqlite3"));
+    const QString server = QStringLiteral("postgresql://desk@db.example/nifcheck");
+    const KeptAnswer first{Service, "123456789", StoredAnswer{at(1s), "application/json", "a"}};
+    const KeptAnswer second{Service, "500000000", StoredAnswer{at(2s), "application/json", "b"}};
+    file.holdForServer(server, first);
+    file.holdForServer(server, second);
+    EXPECT_EQ(file.answer(Service, "123456789")->body, "a");
+    EXPECT_EQ(file.heldForServer(server).size(), 2);
+    EXPECT_TRUE(file.heldForServer(server + "2").isEmpty());
+
+    const KeptAnswer newer{Service, "500000000", StoredAnswer{at(3s), "application/json", "c"}};
+    file.holdForServer(server, newer);
+    file.releaseHeld(server, {first, second});
+    const QList<KeptAnswer> held = file.heldForServer(server);
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(held[0].answer.body, "c");
+    EXPECT_EQ(held[0].answer.fetched, at(3s));
+
+    PostgresCluster cluster;
+    PostgresAnswerStore office(cluster.uri());
+    EXPECT_THROW(office.holdForServer(server, first), StoreError);
+    EXPECT_TRUE(office.heldForServer(server).isEmpty());
+}
 
 } // namespace
 

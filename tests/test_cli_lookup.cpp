@@ -15,6 +15,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <regex>
@@ -563,6 +564,90 @@ TEST_F(CliLookupTest, ProgressShowsOnATerminalAndIsErasedAtTheEnd)
     const std::size_t lastLine = shown.rfind('\r', shown.size() - 2);
     EXPECT_EQ(shown.find_first_not_of(' ', lastLine + 1), shown.size() - 1) << shown;
     EXPECT_TRUE(shown.ends_with('\r'));
+}
+
+// The seconds from now until the time that `text` names after `word` ("until", "at"); a
+// large figure when it names none.
+qint64 secondsUntilTimeAfter(const std::string& text, const std::string& word)
+{
+    std::smatch found;
+    if (!std::regex_search(text, found, std::regex(word + " (\\d{4}-\\d\\d-\\d\\dT[0-9:]+Z)")))
+        return std::numeric_limits<qint64>::max();
+    const QDateTime time = QDateTime::fromString(QString::fromStdString(found[1]), Qt::ISODate);
+    return QDateTime::currentDateTimeUtc().secsTo(time);
+}
+
+// What the service says the key has left paces the runs without any quota: after an answer
+// whose credits.left.minute is 0, or a refusal that names a spent period (in any case, with or
+// without credits), no request goes until that period has passed since the last one, in this
+// run and the next, which say when; paid requests left lift it.
+TEST_F(CliLookupTest, ServicesOwnCountPacesTheRunsWithoutAQuota)
+{
+    const QByteArray minuteSpent =
+        R"("credits":{"used":"free","left":{"month":869,"day":63,"hour":8,"minute":0,"paid":0}})";
+    const QByteArray paidLeft =
+        R"("credits":{"used":"paid","left":{"month":0,"day":0,"hour":0,"minute":0,"paid":5}})";
+    const struct {
+        const char* name;
+        Answer answer;
+        std::string firstLine; // of 123456789
+        qint64 period;         // seconds; 0: nothing held back
+    } cases[] = {
+        {"found, minute spent",
+         JsonAnswer(R"({"result":"success","records":{"a":{"title":"One"}},)" + minuteSpent + "}"),
+         "123456789\tok\tOne\t", 60},
+        {"refused per hour, no credits",
+         JsonAnswer(
+             R"({"result":"error","message":"Limit per hour reached. Please, try again later or buy credits."})"),
+         "123456789\tfailed\tnot asked: the service says the key has no requests left until ",
+         3600},
+        {"429 per minute, upper case",
+         AnswerOf("HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json\r\n",
+                  R"({"result":"error","message":"LIMIT PER MINUTE REACHED",)" + minuteSpent + "}"),
+         "123456789\tfailed\tnot asked: the service says the key has no requests left until ", 60},
+        {"found, paid requests left",
+         JsonAnswer(R"({"records":{"a":{"title":"One"}},)" + paidLeft + "}"),
+         "123456789\tok\tOne\t", 0},
+        {"refused per minute, paid requests left",
+         JsonAnswer(R"({"result":"error","message":"Limit per minute reached",)" + paidLeft + "}"),
+         "123456789\tfailed\tLimit per minute reached\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RoutedLookupServer server(
+            {{"123456789", routeTo(c.answer)}, {"500000000", routeTo(c.answer)}});
+        const CliOutcome first =
+            lookup(hostOf(server), {"--max-wait", "5s", "123456789", "500000000"});
+        EXPECT_TRUE(first.out.starts_with(c.firstLine)) << first.out;
+        if (c.period == 0) {
+            EXPECT_EQ(server.requestTimes().size(), 2);
+            continue;
+        }
+        EXPECT_EQ(server.requestTimes().size(), 1) << first.out;
+        EXPECT_EQ(first.status, SomeFailed);
+        const std::string secondLine = first.out.substr(first.out.find('\n') + 1);
+        EXPECT_TRUE(secondLine.starts_with("500000000\tfailed\tnot asked: the service says"))
+            << first.out;
+        const qint64 waitLeft = secondsUntilTimeAfter(secondLine, "until");
+        EXPECT_GT(waitLeft, c.period - 30);
+        EXPECT_LE(waitLeft, c.period);
+
+        // The next run finds the account in the store: nothing sent, and it says when.
+        const CliOutcome next = lookup(hostOf(server), {"--max-wait", "5s", "500000000"});
+        EXPECT_EQ(server.requestTimes().size(), 1) << next.out;
+        EXPECT_TRUE(next.out.starts_with("500000000\tfailed\tquota reached; next request "
+                                         "allowed at "))
+            << next.out;
+        EXPECT_LE(secondsUntilTimeAfter(next.out, "at"), c.period);
+        EXPECT_GT(secondsUntilTimeAfter(next.out, "at"), c.period - 30);
+    }
+
+    // store stats shows what the service said, and when the next request may go.
+    const CliOutcome stats = runCli({"store", "stats"});
+    EXPECT_NE(stats.out.find("\tminute 0\thour 8\tday 63\tmonth 869\tpaid 0\tsaid "),
+              std::string::npos)
+        << stats.out;
+    EXPECT_NE(stats.out.find("\tminute -\thour 0\t"), std::string::npos) << stats.out;
 }
 
 } // namespace

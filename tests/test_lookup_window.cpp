@@ -325,7 +325,7 @@ TEST_F(MeteredWindowTest, RefusalShowsTheKeptAnswerOrTheServicesMessage)
     if (!canPressF5())
         GTEST_SKIP() << "F5 needs a window that a test can activate (X11)";
     const Answer refusal =
-        JsonAnswer(R"({"result":"error","message":"Limit per minute <b>reached</b> & more"})");
+        JsonAnswer(R"({"result":"error","message":"Key <b>suspended</b> & more"})");
     LoopbackServer server({refusal, ExampleAnswer(), refusal});
     openMetered(server.port());
 
@@ -333,8 +333,8 @@ TEST_F(MeteredWindowTest, RefusalShowsTheKeptAnswerOrTheServicesMessage)
     EXPECT_EQ(details(), Labels);
     EXPECT_EQ(status(), QString());
     EXPECT_EQ(notices(), QStringList{FailureNotice});
-    EXPECT_EQ(lastBody(), QStringLiteral("O serviço recusou o pedido: Limit per minute "
-                                         "&lt;b&gt;reached&lt;/b&gt; &amp; more"));
+    EXPECT_EQ(lastBody(), QStringLiteral("O serviço recusou o pedido: Key "
+                                         "&lt;b&gt;suspended&lt;/b&gt; &amp; more"));
 
     driver->refresh();
     EXPECT_EQ(details(), ExampleDetails);
@@ -344,6 +344,25 @@ TEST_F(MeteredWindowTest, RefusalShowsTheKeptAnswerOrTheServicesMessage)
         matches(status(), QStringLiteral("Dados guardados de ") + When +
                               QStringLiteral("; não atualizados: o serviço recusou o pedido")));
     EXPECT_EQ(notices().size(), 1);
+}
+
+// A refusal that names a spent period, without a quota: the notice says when the next
+// request may go, as for the quota, and nothing is sent before then.
+TEST_F(MeteredWindowTest, RefusalNamingASpentPeriodTellsWhenAsTheQuotaDoes)
+{
+    LoopbackServer server(
+        {JsonAnswer(R"({"result":"error","message":"Limit per hour reached"})"), ExampleAnswer()});
+    openMetered(server.port());
+    qsizetype shown = 0;
+    for (const char* number : {"123456789", "500000000"}) {
+        validate(QString::fromLatin1(number));
+        EXPECT_EQ(details(), Labels);
+        ASSERT_EQ(notices().size(), ++shown);
+        EXPECT_TRUE(
+            lastBody().startsWith(QStringLiteral("Limite de pedidos atingido; próximo pedido às ")))
+            << lastBody().toStdString();
+    }
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(MeteredWindowTest, QuotaReachedSendsNothingAndTellsWhen)
@@ -427,6 +446,7 @@ TEST_F(MeteredWindowTest, DamagedStoreUnderAQuotaSendsNothing)
     EXPECT_EQ(notices(), QStringList{FailureNotice});
     EXPECT_TRUE(lastBody().startsWith(QStringLiteral("O registo de pedidos não pode ser escrito")))
         << lastBody().toStdString();
+    EXPECT_TRUE(lastBody().contains(store.fileName())) << lastBody().toStdString();
 }
 
 // nifcheck-cli, run beside the window, counts the window's request against the quota and
@@ -487,8 +507,14 @@ TEST_F(MeteredWindowTest, WindowAndAListAtAnotherDeskShareTheOfficesServer)
     validate(QStringLiteral("500000000"));
     EXPECT_EQ(details(), Labels);
     EXPECT_EQ(notices(), QStringList{FailureNotice});
-    EXPECT_TRUE(lastBody().startsWith(QStringLiteral("O registo de pedidos não pode ser escrito")))
+    // The notice names the store, as shown, and the reason.
+    EXPECT_TRUE(
+        lastBody().startsWith(QStringLiteral("O registo de pedidos não pode ser escrito: ")))
         << lastBody().toStdString();
+    EXPECT_TRUE(
+        lastBody().contains(QStringLiteral(" the store server ") + cluster.uri().toHtmlEscaped()))
+        << lastBody().toStdString();
+    EXPECT_TRUE(lastBody().contains(cluster.socketFolder())) << lastBody().toStdString();
     cluster.start();
     validate(QStringLiteral("123456789"));
     EXPECT_EQ(details(), ExampleDetails);

@@ -232,6 +232,11 @@ TEST_F(ServerStoreTest, ServerStoppedMidRunStopsTheAskingAndTheNextRunGoesOn)
     EXPECT_NE(printed.find(cluster.socketFolder().toStdString()), std::string::npos) << printed;
     const std::size_t askedBeforeTheStop = service.requestTimes().size();
     EXPECT_LT(askedBeforeTheStop, Numbers.size());
+    // The answer that came back meanwhile is printed, and kept in the local file for the
+    // server; one warning says so.
+    EXPECT_NE(printed.find(titleLine(Numbers[1])), std::string::npos) << printed;
+    EXPECT_NE(cut.err.find("the answers that come back are kept in "), std::string::npos)
+        << cut.err;
 
     // With the server down from the start: nothing asked, each number says why; store
     // names the server and exits 2.
@@ -247,15 +252,96 @@ TEST_F(ServerStoreTest, ServerStoppedMidRunStopsTheAskingAndTheNextRunGoesOn)
     EXPECT_NE(stats.err.find("cannot reach the store server " + uri()), std::string::npos)
         << stats.err;
 
-    // Started again: every request that was sent is in the office's ledger. The rest is
-    // asked, the first comes from the server's store.
+    // Started again: every request that was sent is in the office's ledger. The next run
+    // writes the held answers to the server first, counting nothing twice, and sends nothing
+    // for a number already printed ok; the rest is asked.
     cluster.start();
     EXPECT_EQ(rows("nifcheck_requests"), int(askedBeforeTheStop));
     const CliOutcome rest = desk.lookup(Numbers);
     EXPECT_EQ(rest.status, AllFound);
     EXPECT_EQ(rest.out, titleLines(Numbers));
-    EXPECT_EQ(service.requestsFor(QByteArray::fromStdString(Numbers[0])), 1);
-    EXPECT_LE(service.requestTimes().size(), Numbers.size() + askedBeforeTheStop - 1);
+    EXPECT_NE(rest.err.find("the answers that came back while " + uri() +
+                            " could not be reached are written to it from "),
+              std::string::npos)
+        << rest.err;
+    EXPECT_NE(rest.err.find("lookups.sqlite3 (1)\n"), std::string::npos) << rest.err;
+    for (const std::string& number : Numbers) {
+        if (printed.find(titleLine(number)) != std::string::npos) {
+            EXPECT_EQ(service.requestsFor(QByteArray::fromStdString(number)), 1) << number;
+        }
+    }
+    EXPECT_EQ(service.requestTimes().size(), Numbers.size());
+    EXPECT_EQ(rows("nifcheck_requests"), int(Numbers.size()));
+    // Written once: the run after sends and warns of nothing.
+    const CliOutcome after = desk.lookup(Numbers);
+    EXPECT_EQ(after.err, "");
+    EXPECT_EQ(service.requestTimes().size(), Numbers.size());
+}
+
+// What the service says the key has left holds at every desk: once one desk's answer says
+// the minute is spent, the other sends nothing, without a quota, and says when it may.
+TEST_F(ServerStoreTest, ServicesOwnCountHoldsAtEveryDesk)
+{
+    QHash<QByteArray, Route> routes;
+    for (const std::string& number : Numbers) {
+        routes.insert(QByteArray::fromStdString(number),
+                      Route{JsonAnswer(R"({"records":{"a":{"title":"Title )" +
+                                       QByteArray::fromStdString(number) +
+                                       R"("}},"credits":{"used":"free","left":{"month":9,"day":5,)"
+                                       R"("hour":2,"minute":0,"paid":0}}})")
+                                .bytes});
+    }
+    const RoutedLookupServer service(routes);
+    const Desk first(service);
+    const Desk second(service);
+    first.setStore(cluster.uri());
+    second.setStore(cluster.uri());
+
+    EXPECT_EQ(first.lookup({Numbers[0]}).out, titleLine(Numbers[0]));
+    const CliOutcome held = second.lookup({"--max-wait", "0", Numbers[1]});
+    EXPECT_EQ(held.status, SomeFailed);
+    EXPECT_TRUE(held.out.starts_with(Numbers[1] + "\tfailed\tquota reached; next request "
+                                                  "allowed at "))
+        << held.out;
+    EXPECT_EQ(service.requestTimes().size(), 1);
+    EXPECT_EQ(rows("nifcheck_credits"), 1);
+
+    const CliOutcome stats = second.run({"store", "stats"});
+    EXPECT_NE(stats.out.find("\tminute 0\thour 2\tday 5\tmonth 9\tpaid 0\tsaid "),
+              std::string::npos)
+        << stats.out;
+    EXPECT_NE(stats.out.find("\tnext allowed "), std::string::npos) << stats.out;
+}
+
+// A desk that logs in with a role of its own, without the owner's grants, is told which
+// grants it needs; one whose database name matches no line of ~/.pgpass is pointed there.
+TEST_F(ServerStoreTest, RefusalsSayWhatTheAdministratorCanDo)
+{
+    const RoutedLookupServer service(titleRoutes());
+    const Desk owner(service);
+    owner.setStore(cluster.uri());
+    ASSERT_EQ(owner.run({"store", "stats"}).status, AllFound) << "the owner makes the tables";
+    cluster.sql("CREATE ROLE clerk LOGIN");
+
+    const Desk clerk(service);
+    clerk.setStore(QString(cluster.uri()).replace("desk@", "clerk@"));
+    const CliOutcome denied = clerk.run({"store", "stats"});
+    EXPECT_EQ(denied.status, Failure);
+    EXPECT_NE(denied.err.find("permission denied for table"), std::string::npos) << denied.err;
+    EXPECT_NE(denied.err.find("GRANT SELECT, INSERT, UPDATE, DELETE ON nifcheck_answers, "
+                              "nifcheck_requests, nifcheck_credits"),
+              std::string::npos)
+        << denied.err;
+
+    // clear --ledger on the office's server asks for --yes.
+    const CliOutcome unconfirmed = owner.run({"store", "clear", "--ledger"});
+    EXPECT_EQ(unconfirmed.status, Failure);
+    EXPECT_NE(unconfirmed.err.find("--ledger --yes"), std::string::npos) << unconfirmed.err;
+    EXPECT_EQ(owner.run({"store", "clear", "--ledger", "--yes"}).status, AllFound);
+
+    // --offline names the store it looked in.
+    const CliOutcome offline = owner.lookup({"--offline", Numbers[0]});
+    EXPECT_EQ(offline.out, Numbers[0] + "\tfailed\tnot in the store\n");
 }
 
 TEST_F(ServerStoreTest, PasswordInTheAddressIsRefusedWhereverItComesFrom)
@@ -318,6 +404,27 @@ TEST_F(ServerStoreTest, PasswordInTheAddressIsRefusedWhereverItComesFrom)
     EXPECT_TRUE(
         std::regex_search(local.out, std::regex("^store\t/[^\n]+/lookups\\.sqlite3\nsize\t")))
         << local.out;
+
+    // Values that libpq checks only when it connects are refused when written.
+    for (const char* option : {"sslmode=requir", "target_session_attrs=readwrite"}) {
+        const CliOutcome wrong = desk.run({"config", "--store", uri() + "&" + option});
+        EXPECT_EQ(wrong.status, Failure);
+        EXPECT_NE(wrong.err.find(std::string("a value it does not know: ") + option),
+                  std::string::npos)
+            << wrong.err;
+    }
+
+    // Under an office-wide store, the local file leaves the office's shared quota: said.
+    {
+        QSettings office(home.officeSettingsFile(), QSettings::IniFormat);
+        office.setValue("Store", cluster.uri());
+    }
+    const CliOutcome leaving = desk.run({"config", "--store", ""});
+    EXPECT_EQ(leaving.status, AllFound);
+    EXPECT_NE(leaving.err.find("instead of the office's store " + uri() +
+                               ": the office's shared quota no longer counts its requests"),
+              std::string::npos)
+        << leaving.err;
 }
 
 TEST_F(ServerStoreTest, NewerSchemaAndForeignTablesAreLeftAlone)

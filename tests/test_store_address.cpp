@@ -9,7 +9,7 @@ namespace nifcheck {
 
 namespace {
 
-enum class Verdict { Usable, Password, NotPostgres, NotReadByLibpq };
+enum class Verdict { Usable, Password, NotPostgres, NotReadByLibpq, UnknownValue };
 
 Verdict verdictOn(const QString& location)
 {
@@ -21,6 +21,8 @@ Verdict verdictOn(const QString& location)
         return Verdict::Password;
     if (fault->contains(u"must be a PostgreSQL address"))
         return Verdict::NotPostgres;
+    if (fault->contains(u"a value it does not know"))
+        return Verdict::UnknownValue;
     EXPECT_TRUE(fault->contains(u"not a PostgreSQL URI that libpq reads")) << fault->toStdString();
     return Verdict::NotReadByLibpq;
 }
@@ -53,6 +55,10 @@ TEST(StoreAddress, APasswordIsFoundInEverySpellingLibpqReads)
         {"postgresql:///nifcheck?sslmod=require", Verdict::NotReadByLibpq},
         {"postgresql://db.example/nifcheck?application_name=%zz", Verdict::NotReadByLibpq},
         {"POSTGRESQL://desk@db.example/nifcheck", Verdict::NotReadByLibpq},
+        {"PostgreSQL://desk@db.example/nifcheck", Verdict::NotReadByLibpq},
+        {"postgresql:///nifcheck?sslmode=requir", Verdict::UnknownValue},
+        {"postgresql:///nifcheck?target_session_attrs=readwrite", Verdict::UnknownValue},
+        {"postgresql:///nifcheck?sslmode=require&gssencmode=disable", Verdict::Usable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.location);

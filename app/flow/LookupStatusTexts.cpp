@@ -5,6 +5,7 @@ namespace nifcheck {
 namespace {
 
 constexpr qsizetype LongestServiceMessage = 200;
+constexpr qsizetype LongestStoreFailure = 400;
 
 QString localTime(const QDateTime& time)
 {
@@ -68,8 +69,10 @@ QString failureNoticeBody(const LookupOutcome& failure)
     case LookupOutcome::Failure::Refused:
         return QStringLiteral("O serviço recusou o pedido: %1").arg(serviceMessage(failure));
     case LookupOutcome::Failure::NoLedger:
-        return QStringLiteral("O registo de pedidos não pode ser escrito: com um limite de "
-                              "pedidos, nenhum pedido é enviado.");
+        // The store's failure names the store (a server without a password) and the reason.
+        return QStringLiteral("O registo de pedidos não pode ser escrito: %1. Nenhum pedido é "
+                              "enviado que o registo não conte.")
+            .arg(failure.storeFailure.left(LongestStoreFailure).toHtmlEscaped());
     case LookupOutcome::Failure::NoRecord:
         return QStringLiteral("Sem registo para este NIF.");
     case LookupOutcome::Failure::Other:

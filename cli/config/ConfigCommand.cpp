@@ -4,13 +4,16 @@
 #include "cli/io/Diagnostics.h"
 #include "cli/io/IoError.h"
 #include "cli/io/LookupSettingOptions.h"
+#include "lookup/address/UserPart.h"
 #include "lookup/settings/AccessKeyStore.h"
 #include "lookup/settings/Durations.h"
 #include "lookup/settings/Settings.h"
+#include "lookup/settings/SettingsFiles.h"
 #include "lookup/settings/SettingsRules.h"
 #include "lookup/settings/StorePath.h"
 
 #include <QCommandLineParser>
+#include <QSettings>
 
 #include <unistd.h>
 
@@ -86,6 +89,21 @@ QString whereTheKeyWent(KeyringStore keyring)
     return {};
 }
 
+// The store that an office-wide settings file sets; empty when none does.
+QString officeStore()
+{
+    const QStringList paths = settingsFilePaths();
+    for (qsizetype file = 1; file < paths.size(); ++file) {
+        const QString store = QSettings(paths[file], QSettings::IniFormat)
+                                  .value(QStringLiteral("Store"))
+                                  .toString()
+                                  .trimmed();
+        if (!store.isEmpty())
+            return store;
+    }
+    return {};
+}
+
 } // namespace
 
 int runConfig(const SubcommandArguments& arguments)
@@ -111,10 +129,13 @@ int runConfig(const SubcommandArguments& arguments)
     const QCommandLineOption maxAgeOption = maxAgeOptionFor(SettingUse::Written);
     const QCommandLineOption storeOption(
         QStringLiteral("store"),
-        QStringLiteral("Keep the answers and the request ledger on the PostgreSQL server at "
-                       "URI (postgresql://user@host:port/dbname?sslmode=verify-full), which "
-                       "the desks of an office share; empty for the local file. The password "
-                       "goes in ~/.pgpass, never in URI."),
+        QStringLiteral("Keep the answers, the request ledger and the service's account of "
+                       "the key on the PostgreSQL server at URI "
+                       "(postgresql://user@host:port/dbname?sslmode=verify-full), which the "
+                       "desks of an office share, so that one quota holds for all of them; "
+                       "libpq checks URI before it is written. Empty for the local file, which "
+                       "leaves an office-wide store. The password goes in ~/.pgpass, never in "
+                       "URI."),
         QStringLiteral("URI"));
     parser.addOptions({help, hostOption, keyOption, quotaOption, maxAgeOption, storeOption});
 
@@ -188,6 +209,14 @@ int runConfig(const SubcommandArguments& arguments)
     }
     if (saved.failure)
         return fail(*saved.failure);
+    if (store && store->isEmpty()) {
+        if (const QString office = officeStore(); !office.isEmpty()) {
+            warn(QStringLiteral("this desk now keeps its answers and requests in the local file "
+                                "instead of the office's store %1: the office's shared quota no "
+                                "longer counts its requests, nor it the office's")
+                     .arg(shownAddress(office)));
+        }
+    }
     QString report = QStringLiteral("Settings written to %1\n").arg(settingsFilePath());
     if (accessKey)
         report += whereTheKeyWent(saved.keyring);

@@ -4,11 +4,29 @@
 #include "cli/lookup/MeteredRunArguments.h"
 #include "lookup/api/StoreError.h"
 #include "lookup/loader/LookupModule.h"
+#include "lookup/metered/HeldAnswers.h"
 #include "lookup/settings/LookupSetup.h"
+#include "lookup/settings/StorePath.h"
 
 namespace nifcheck {
 
 namespace {
+
+// Writes to a store server the answers that the local file holds for it, with a warning;
+// one that the file cannot give is warned about and left there for the next run.
+void sendHeld(const LookupService& service, AnswerStore& store)
+{
+    try {
+        if (const QString sent = sendHeldAnswers(service, store, answerStorePath());
+            !sent.isEmpty())
+            warn(sent);
+    } catch (const StoreError& error) {
+        if (error.kind() == StoreError::Kind::Unreachable)
+            throw;
+        warn(QStringLiteral("%1; the answers held for %2 stay there")
+                 .arg(QString::fromUtf8(error.what()), store.path()));
+    }
+}
 
 // The answer store at `location`, or none when it cannot be made (after a warning, with the
 // reason in `failure`) or its server cannot be reached (the reason in `unreachable`: nothing
@@ -18,7 +36,9 @@ std::unique_ptr<AnswerStore> openStore(const LookupService& service, const QStri
                                        QString& failure, QString& unreachable)
 {
     try {
-        return service.openAnswerStore(location);
+        std::unique_ptr<AnswerStore> store = service.openAnswerStore(location);
+        sendHeld(service, *store);
+        return store;
     } catch (const StoreError& error) {
         if (error.kind() == StoreError::Kind::Unusable)
             throw;
@@ -60,13 +80,17 @@ MeteredRun::MeteredRun(MeteredRunArguments& inForce)
     QString storeFailure;
     store_ = service ? openStore(*service, *setup.storeLocation().value, storeFailure, unavailable)
                      : nullptr;
-    metered_.emplace(MeteredLookup::Setup{.host = host_,
-                                          .accessKey = accessKey_,
-                                          .store = store_.get(),
-                                          .storeFailure = storeFailure,
-                                          .noRequestReason = unavailable.isEmpty() ? accessKey.fault
-                                                                                   : unavailable},
-                     inForce.lookup);
+    metered_.emplace(
+        MeteredLookup::Setup{
+            .host = host_,
+            .accessKey = accessKey_,
+            .store = store_.get(),
+            .storeFailure = storeFailure,
+            .noRequestReason = unavailable.isEmpty() ? accessKey.fault : unavailable,
+            .openHoldingFile = service ? holdingFileOpener(*service, *setup.storeLocation().value,
+                                                           answerStorePath())
+                                       : nullptr},
+        inForce.lookup);
 }
 
 } // namespace nifcheck

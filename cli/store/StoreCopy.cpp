@@ -42,6 +42,8 @@ QString copyLocalStore(const LookupService& service, const QString& target)
             send();
     });
     send();
+    // The answers held for this server while it could not be reached went with the rest.
+    local->releaseHeld(server->path(), local->heldForServer(server->path()));
     const QList<LedgerEntry> entries = local->ledger();
     const qint64 entriesCopied = server->addToLedger(entries);
     // "Copied to URI: 2 of 3 answers, 0 of 4 ledger entries": the others were there.

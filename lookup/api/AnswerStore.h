@@ -8,13 +8,18 @@
 //   limit allows, whatever their delay on the way. A request under way records its run
 //   (this process on the local file, this connection on a server): once that run is gone,
 //   the request counts from its reservation;
-// - claims on numbers being asked for, so that runs that reach a number at once ask once.
+// - claims on numbers being asked for, so that runs that reach a number at once ask once;
+// - what the service last said each key had left (CreditsLeft): a spent period allows no
+//   request until it has passed since the last one in the ledger, whatever the limits.
+// The local file also holds the answers that came back while a store server could not be
+// reached, until they are written to it (holdForServer).
 // Every time is taken from one clock per store, the server's or this machine's, never from
 // the caller's; an entry dated ahead of that clock counts as made now. Times given back are
 // by this machine's clock.
 // Every write is committed when the method returns; concurrent processes wait for each
 // other. Thread-safe: the methods take turns. Throws StoreError.
 
+#include "lookup/api/CreditsLeft.h"
 #include "lookup/api/KeptAnswer.h"
 #include "lookup/api/LedgerEntry.h"
 #include "lookup/api/LedgerReservation.h"
@@ -65,6 +70,10 @@ public:
     // The earliest time from now on at which a request would keep every limit.
     virtual QDateTime nextAllowed(const QString& service, const QString& keyHash,
                                   const QList<RequestLimit>& limits) = 0;
+    // Remembers what the service said the key of `keyHash` has left, in place of what it said
+    // before, timed by the store's clock.
+    virtual void keepCredits(const QString& service, const QString& keyHash,
+                             const CreditsLeft& left) = 0;
 
     // In one transaction: the answer kept for `number` when it is younger than `youngerThan`
     // by the store's clock; else the number claimed for this run, unless another run that is
@@ -79,7 +88,7 @@ public:
     // Removes every answer for these numbers; returns how many were removed. What forget
     // and clear remove leaves no copy in the store's files.
     virtual qint64 forget(const QStringList& numbers) = 0;
-    // Removes every answer, and the ledger too when `ledgerToo`.
+    // Removes every answer, and the ledger and the service's accounts too when `ledgerToo`.
     virtual void clear(bool ledgerToo) = 0;
 
     // Every kept answer, in turn.
@@ -93,6 +102,15 @@ public:
     // key and time) counted one by one, so that adding the same entries again adds none;
     // returns how many it added.
     virtual qint64 addToLedger(const QList<LedgerEntry>& entries) = 0;
+
+    // Keeps an answer that came back while the store server `server` (its address as shown)
+    // could not be reached, as keep() does, noted as one that server lacks. Only the local
+    // file holds them: a server store throws StoreError (Unusable).
+    virtual void holdForServer(const QString& server, const KeptAnswer& answer) = 0;
+    // The answers held for `server`.
+    virtual QList<KeptAnswer> heldForServer(const QString& server) = 0;
+    // These answers are on `server` now: no longer held, unless kept anew since.
+    virtual void releaseHeld(const QString& server, const QList<KeptAnswer>& answers) = 0;
 
     // The file, or the server's address as it is shown (its user part cut to the user name).
     virtual const QString& path() const = 0;

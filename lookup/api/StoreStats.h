@@ -1,5 +1,8 @@
 #pragma once
-// What `store stats` tells: the answers kept, and the requests in the ledger per service.
+// What `store stats` tells: the answers kept, the requests in the ledger per service, and what
+// the service last said each key had left.
+
+#include "lookup/api/CreditsLeft.h"
 
 #include <QDateTime>
 #include <QList>
@@ -22,6 +25,7 @@ struct StoreStats {
     std::optional<QDateTime> oldest; // when the oldest answer arrived; none without answers
     std::optional<QDateTime> newest;
     QList<ServiceRequests> services; // by service address
+    QList<ServiceCredits> credits;   // by service address and key
 };
 
 } // namespace nifcheck

@@ -35,6 +35,7 @@ struct LookupOutcome {
     Failure failure = Failure::Other;         // when Failed
     QDateTime nextAllowed;  // when Failed by the quota, or by a service that asks to wait
     QString serviceMessage; // when Refused
+    QString storeFailure;   // when NoLedger: what failed, naming the store and the reason
 };
 
 } // namespace nifcheck

@@ -1,12 +1,14 @@
 #include "lookup/metered/MeteredLookup.h"
 
 #include "lookup/address/LookupAddress.h"
+#include "lookup/address/StoreLocation.h"
 #include "lookup/api/ERESTException.h"
 #include "lookup/api/NoRecord.h"
 #include "lookup/api/ServiceRefusal.h"
 #include "lookup/api/UtcTimeText.h"
 #include "lookup/metered/LedgerKeyHash.h"
 #include "lookup/metered/RetryAfter.h"
+#include "lookup/metered/ServiceCredits.h"
 
 #include <exception>
 #include <utility>
@@ -51,6 +53,17 @@ LookupOutcome quotaReached(const QDateTime& next)
     return outcome;
 }
 
+// What the service said allows no request before `next`, beyond the longest wait.
+LookupOutcome creditsSpent(const QDateTime& next)
+{
+    LookupOutcome outcome =
+        failed(QStringLiteral("not asked: the service says the key has no requests left until %1")
+                   .arg(UtcTimeText(next)),
+               LookupOutcome::Failure::Quota);
+    outcome.nextAllowed = next;
+    return outcome;
+}
+
 LookupOutcome noRecord(const NoRecord& none)
 {
     return failed(QString::fromUtf8(none.what()), LookupOutcome::Failure::NoRecord);
@@ -60,12 +73,14 @@ LookupOutcome noLedger(const StoreError& error)
 {
     const QString reason = QString::fromUtf8(error.what());
     // A server that cannot be reached is named as when a run starts without it.
-    if (error.kind() == StoreError::Kind::Unreachable)
-        return failed(QStringLiteral("not asked: %1").arg(reason),
-                      LookupOutcome::Failure::NoLedger);
-    return failed(
-        QStringLiteral("not asked: the request ledger cannot be written (%1)").arg(reason),
-        LookupOutcome::Failure::NoLedger);
+    LookupOutcome outcome =
+        error.kind() == StoreError::Kind::Unreachable
+            ? failed(QStringLiteral("not asked: %1").arg(reason), LookupOutcome::Failure::NoLedger)
+            : failed(QStringLiteral("not asked: the request ledger cannot be written (%1)")
+                         .arg(reason),
+                     LookupOutcome::Failure::NoLedger);
+    outcome.storeFailure = reason;
+    return outcome;
 }
 
 // What failed in a user's words where the HTTP layer gives them, else the failure's message.
@@ -98,9 +113,9 @@ LookupOutcome refusalFailure(const QString& error, const std::optional<QString>&
 } // namespace
 
 MeteredLookup::MeteredLookup(const Setup& setup, LookupOptions options)
-    : store_(setup.store), service_(ServiceAddress(setup.host)),
-      keyHash_(LedgerKeyHash(setup.accessKey)), options_(std::move(options)),
-      storeWarned_(!setup.storeFailure.isEmpty())
+    : store_(setup.store), openHoldingFile_(setup.openHoldingFile),
+      service_(ServiceAddress(setup.host)), keyHash_(LedgerKeyHash(setup.accessKey)),
+      options_(std::move(options)), storeWarned_(!setup.storeFailure.isEmpty())
 {
     if (!setup.noRequestReason.isEmpty())
         stopped_ = failed(setup.noRequestReason);
@@ -119,8 +134,11 @@ LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client,
     // Another run may have kept the answer since the number was queued.
     if (std::optional<LookupOutcome> kept = fromStore(number, client.reader(), tellUser))
         return std::move(*kept);
-    if (options_.offline)
-        return failed(QStringLiteral("not in the local store"));
+    if (options_.offline) {
+        return failed(store_ && isServerStore(store_->path())
+                          ? QStringLiteral("not in the store")
+                          : QStringLiteral("not in the local store"));
+    }
 
     for (;;) {
         auto reservation = reserveRequest(waitTill, tellUser);
@@ -147,15 +165,16 @@ LookupOutcome MeteredLookup::lookUp(const QString& number, OnlineLookup& client,
         }
         const QDateTime fetched = QDateTime::currentDateTimeUtc();
         requestEnded(entry, tellUser);
-        if (answer.statusCode != TooManyRequests && answer.statusCode != ServiceUnavailable) {
-            LookupOutcome outcome =
-                outcomeOf(number, client.reader(), std::move(answer), fetched, tellUser);
+        // An answer too large to keep is no real one: its account is not read either.
+        const std::optional<CreditsLeft> left =
+            answer.body.size() <= LargestKeptAnswer ? creditsLeftIn(answer.body) : std::nullopt;
+        std::optional<LookupOutcome> outcome =
+            answer.statusCode != TooManyRequests && answer.statusCode != ServiceUnavailable
+                ? outcomeOf(number, client.reader(), std::move(answer), fetched, left, tellUser)
+                : afterRefusal(client.reader(), answer, fetched, left, tellUser);
+        if (outcome) {
             releaseClaim(claimed, number, tellUser);
-            return outcome;
-        }
-        if (std::optional<LookupOutcome> refusal = afterRefusal(client.reader(), answer, fetched)) {
-            releaseClaim(claimed, number, tellUser);
-            return std::move(*refusal);
+            return std::move(*outcome);
         }
     }
 }
@@ -217,9 +236,19 @@ void MeteredLookup::releaseClaim(bool claimed, const QString& number, const Warn
 
 std::optional<LookupOutcome> MeteredLookup::afterRefusal(AnswerReader& reader,
                                                          const ServiceAnswer& answer,
-                                                         const QDateTime& fetched)
+                                                         const QDateTime& fetched,
+                                                         const std::optional<CreditsLeft>& left,
+                                                         const Warn& tellUser)
 {
     const std::optional<QString> serviceMessage = serviceMessageOf(reader, answer);
+    if (const std::optional<CreditsLeft> spent =
+            spentPeriodNamedIn(serviceMessage.value_or(QString()), left);
+        spent && spent->spentPeriod()) {
+        keepCredits(*spent, fetched, tellUser);
+        return std::nullopt;
+    }
+    if (left)
+        keepCredits(*left, fetched, tellUser);
     const QString message = serviceMessage.value_or(answer.statusLine);
     const std::optional<QDateTime> retryAt = retryTime(answer.retryAfter, fetched);
     if (countRefusal(message, serviceMessage) || !retryAt)
@@ -240,9 +269,11 @@ std::optional<LookupOutcome> MeteredLookup::afterRefusal(AnswerReader& reader,
     return std::nullopt;
 }
 
-LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& reader,
-                                       ServiceAnswer answer, const QDateTime& fetched,
-                                       const Warn& tellUser)
+std::optional<LookupOutcome> MeteredLookup::outcomeOf(const QString& number, AnswerReader& reader,
+                                                      ServiceAnswer answer,
+                                                      const QDateTime& fetched,
+                                                      const std::optional<CreditsLeft>& left,
+                                                      const Warn& tellUser)
 {
     // What the store would keep; an answer too large to keep goes to the reader alone, which
     // frees its bytes once they are decoded.
@@ -258,27 +289,99 @@ LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& read
             largeAnswerNotKept(bodySize, tellUser);
             return;
         }
-        try {
-            store_->keep(service_, number, kept);
-        } catch (const StoreError& error) {
-            storeFailed(error, tellUser);
-        }
+        keepAnswer(number, kept, tellUser);
+    };
+    const auto keepLeft = [&] {
+        if (left)
+            keepCredits(*left, fetched, tellUser);
     };
     try {
         LookupResult result = reader.read(std::move(answer), recordForms());
         keep();
+        keepLeft();
         return found(std::move(result), LookupOutcome::Source::Service, fetched);
     } catch (const NoRecord& none) {
         keep(); // a number without a record is not asked for again within the maximum age
+        keepLeft();
         return noRecord(none);
     } catch (const ServiceRefusal& refusal) {
         const QString message = QString::fromUtf8(refusal.what());
+        // With paid requests left, a refusal counts as any other: it is not waited out.
+        if (const std::optional<CreditsLeft> spent = spentPeriodNamedIn(message, left);
+            spent && spent->spentPeriod()) {
+            keepCredits(*spent, fetched, tellUser);
+            return std::nullopt;
+        }
+        keepLeft();
         countRefusal(message, message);
         return refused(message, message);
     } catch (const std::exception& failure) {
         resetRefusals();
         return failed(QString::fromUtf8(failure.what()));
     }
+}
+
+void MeteredLookup::keepAnswer(const QString& number, const StoredAnswer& answer,
+                               const Warn& tellUser)
+{
+    try {
+        store_->keep(service_, number, answer);
+        return;
+    } catch (const StoreError& error) {
+        storeFailed(error, tellUser);
+        if (error.kind() != StoreError::Kind::Unreachable)
+            return;
+    }
+    if (AnswerStore* const file = holdingFile()) {
+        try {
+            file->holdForServer(store_->path(), KeptAnswer{service_, number, answer});
+        } catch (const StoreError&) {
+            // Not kept, as without a holding file; the warning said where they would go.
+        }
+    }
+}
+
+void MeteredLookup::keepCredits(const CreditsLeft& left, const QDateTime& fetched,
+                                const Warn& tellUser)
+{
+    if (store_) {
+        try {
+            store_->keepCredits(service_, keyHash_, left);
+        } catch (const StoreError& error) {
+            storeFailed(error, tellUser);
+        }
+    }
+    const std::optional<std::chrono::milliseconds> spent = left.spentPeriod();
+    if (!spent)
+        return;
+    // The store's ledger holds back every run; this run holds back even without it.
+    const QDateTime next = fetched.addMSecs(spent->count());
+    const std::lock_guard lock(mutex_);
+    if (fetched.msecsTo(next) > options_.maxWait.count()) {
+        if (!stopped_)
+            stopped_ = creditsSpent(next);
+        return;
+    }
+    if (!notBefore_.isValid() || notBefore_ < next)
+        notBefore_ = next;
+}
+
+bool MeteredLookup::holdsAnswers()
+{
+    const std::lock_guard lock(mutex_);
+    return holdingFile_ != nullptr;
+}
+
+AnswerStore* MeteredLookup::holdingFile()
+{
+    const std::lock_guard lock(mutex_);
+    if (!std::exchange(holdingFileTried_, true) && openHoldingFile_) {
+        try {
+            holdingFile_ = openHoldingFile_();
+        } catch (const StoreError&) {
+        }
+    }
+    return holdingFile_.get();
 }
 
 RecordForms MeteredLookup::recordForms() const
@@ -493,9 +596,18 @@ void MeteredLookup::largeAnswerNotKept(qsizetype size, const Warn& tellUser)
 
 void MeteredLookup::storeFailed(const StoreError& error, const Warn& tellUser)
 {
-    if (firstStoreWarning())
-        tellUser(
-            QStringLiteral("%1; the answers are not kept").arg(QString::fromUtf8(error.what())));
+    if (!firstStoreWarning())
+        return;
+    const QString reason = QString::fromUtf8(error.what());
+    AnswerStore* const file =
+        error.kind() == StoreError::Kind::Unreachable ? holdingFile() : nullptr;
+    if (file && file->readOnlyReason().isEmpty()) {
+        tellUser(QStringLiteral("%1; the answers that come back are kept in %2 and written to "
+                                "the server by the next run that reaches it")
+                     .arg(reason, file->path()));
+    } else {
+        tellUser(QStringLiteral("%1; the answers are not kept").arg(reason));
+    }
 }
 
 void MeteredLookup::warnIfReadOnly(const Warn& tellUser)

@@ -17,10 +17,15 @@
 //   refused three requests in a row, no more requests are sent: every later number that the
 //   store cannot answer fails with the reason, as it does from the start when the host holds
 //   a user name or password (never sent nor kept).
+// - What the service says the key has left (credits.left in its answers) is kept in the
+//   store: a period it says is spent (a count of 0, or a refusal "Limit per hour reached")
+//   allows no request until it has passed since the last one, with or without a quota. Such
+//   a refusal is waited out as the quota is, and is not counted among the three.
 // - A store that is only read answers as any other, after one warning.
 // - Without a store, numbers are asked for and nothing is kept, except under a quota: no
 //   request goes out that no ledger counted. Nor does one once the store's server cannot be
-//   reached: the desks that share it would not see it.
+//   reached: the desks that share it would not see it. The answers that come back meanwhile
+//   are kept in the local file, which holds them for the server (sendHeldAnswers).
 
 #include "lookup/api/AnswerStore.h"
 #include "lookup/api/OnlineLookup.h"
@@ -34,6 +39,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <variant>
@@ -56,6 +62,9 @@ public:
         // Why no request is sent at all (the lookup module cannot be loaded, a setting
         // cannot be used): every number that the store cannot answer fails with it.
         QString noRequestReason;
+        // Opens the local file that holds the answers while the store's server cannot be
+        // reached (throws StoreError); none for a local store.
+        std::function<std::unique_ptr<AnswerStore>()> openHoldingFile;
     };
 
     // Waits until the time given; false when the run is ending and the wait was cut short.
@@ -85,6 +94,9 @@ public:
     std::optional<LookupOutcome> keptAnswer(const QString& number, AnswerReader& reader,
                                             const Warn& tellUser);
 
+    // Whether answers went to the local file for the store's server (sendHeldAnswers).
+    bool holdsAnswers();
+
     // Why no more requests are sent, the failure of every number not asked; empty while
     // they are.
     QString stopReason();
@@ -111,11 +123,25 @@ private:
     // After a 429 or 503: the failure, or nothing when the number is to be asked again once
     // the wait that the service asked for is over.
     std::optional<LookupOutcome> afterRefusal(AnswerReader& reader, const ServiceAnswer& answer,
-                                              const QDateTime& fetched);
+                                              const QDateTime& fetched,
+                                              const std::optional<CreditsLeft>& left,
+                                              const Warn& tellUser);
     // The outcome of any other answer, kept in the store when it yields records or says
-    // that the number has none.
-    LookupOutcome outcomeOf(const QString& number, AnswerReader& reader, ServiceAnswer answer,
-                            const QDateTime& fetched, const Warn& tellUser);
+    // that the number has none; nothing when the service refused for a spent period, and
+    // the number is to be asked again once it has passed.
+    std::optional<LookupOutcome> outcomeOf(const QString& number, AnswerReader& reader,
+                                           ServiceAnswer answer, const QDateTime& fetched,
+                                           const std::optional<CreditsLeft>& left,
+                                           const Warn& tellUser);
+    // Keeps an answer in the store, or in the local file while the store's server cannot be
+    // reached.
+    void keepAnswer(const QString& number, const StoredAnswer& answer, const Warn& tellUser);
+    // Keeps what the service said the key has left, and holds back the next request of this
+    // run for a spent period.
+    void keepCredits(const CreditsLeft& left, const QDateTime& fetched, const Warn& tellUser);
+    // The local file that holds answers for the store's server, opened on first use; none
+    // when there is none or it cannot be opened.
+    AnswerStore* holdingFile();
     std::optional<LookupOutcome> stored(const QString& number, AnswerReader& reader,
                                         const Warn& tellUser, std::chrono::milliseconds maxAge);
     // The outcome of `kept` when it is younger than `maxAge` by the store's clock (one dated
@@ -139,6 +165,9 @@ private:
     void largeAnswerNotKept(qsizetype size, const Warn& tellUser);
 
     AnswerStore* const store_;
+    const std::function<std::unique_ptr<AnswerStore>()> openHoldingFile_;
+    std::unique_ptr<AnswerStore> holdingFile_;
+    bool holdingFileTried_ = false;
     const QString service_;
     const QString keyHash_; // SHA-256 of the access key in lower case, hexadecimal
     const LookupOptions options_;
@@ -148,7 +177,7 @@ private:
     bool largeAnswerWarned_ = false;
     int refusalsInARow_ = 0;
     std::optional<LookupOutcome> stopped_; // once set, no more requests: why
-    QDateTime notBefore_;                  // a Retry-After that every request waits for
+    QDateTime notBefore_; // a Retry-After or a spent period that every request waits for
 };
 
 } // namespace nifcheck

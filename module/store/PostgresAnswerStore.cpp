@@ -101,6 +101,17 @@ constexpr const char* RunsAlive =
     "AND objsubid = 1 AND database = (SELECT oid FROM pg_database WHERE datname = "
     "current_database())";
 
+// Made when missing, in a database of any version from 1 on.
+constexpr const char* CreditsTable = R"(
+CREATE TABLE nifcheck_credits (
+    service text NOT NULL,
+    key_sha256 text NOT NULL,
+    minute bigint, hour bigint, day bigint, month bigint, paid bigint, -- NULL: not said
+    said bigint NOT NULL, -- ms since 1970, UTC, by the server's clock
+    PRIMARY KEY (service, key_sha256)
+);
+)";
+
 struct ConnectionClose {
     void operator()(PGconn* connection) const { PQfinish(connection); }
 };
@@ -144,6 +155,14 @@ public:
         qToBigEndian(value, bigEndian.data());
         return add(bigEndian, Int8Type);
     }
+    // NULL when absent.
+    Parameters& optionalInteger(std::optional<qint64> value)
+    {
+        if (value)
+            return integer(*value);
+        nulls_.push_back(int(values_.size()));
+        return add(QByteArray(), Int8Type);
+    }
 
     int count() const { return int(values_.size()); }
     const Oid* types() const { return types_.data(); }
@@ -152,6 +171,8 @@ public:
         std::vector<const char*> pointers;
         for (const QByteArray& value : values_)
             pointers.push_back(value.constData());
+        for (const int null : nulls_)
+            pointers[null] = nullptr;
         return pointers;
     }
     std::vector<int> lengths() const
@@ -173,6 +194,7 @@ private:
 
     std::vector<QByteArray> values_;
     std::vector<Oid> types_;
+    std::vector<int> nulls_; // the indexes of NULL values
 };
 
 // Columns of a result in binary form.
@@ -181,6 +203,22 @@ qint64 integerAt(const PGresult* result, int row, int column)
     if (PQgetisnull(result, row, column) || PQgetlength(result, row, column) != sizeof(qint64))
         return 0;
     return qFromBigEndian<qint64>(PQgetvalue(result, row, column));
+}
+
+std::optional<qint64> optionalIntegerAt(const PGresult* result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return std::nullopt;
+    return integerAt(result, row, column);
+}
+
+// The columns minute, hour, day, month, paid and said from `first` on.
+CreditsLeft creditsAt(const PGresult* result, int row, int first)
+{
+    return CreditsLeft{
+        optionalIntegerAt(result, row, first),     optionalIntegerAt(result, row, first + 1),
+        optionalIntegerAt(result, row, first + 2), optionalIntegerAt(result, row, first + 3),
+        optionalIntegerAt(result, row, first + 4), timeOf(integerAt(result, row, first + 5))};
 }
 
 QByteArray bytesAt(const PGresult* result, int row, int column)
@@ -202,6 +240,26 @@ qint64 changedRows(PGresult* result)
 QString messageOf(const char* message)
 {
     return QString::fromUtf8(message).simplified();
+}
+
+// What an administrator can do about a failure of the server that libpq reports as
+// `reason`; empty when there is nothing to add.
+QString adviceFor(const QString& reason)
+{
+    if (reason.contains(u"no password supplied")) {
+        return QStringLiteral("; libpq found no password for it in ~/.pgpass (mode 0600), whose "
+                              "lines host:port:database:user:password are matched against the "
+                              "address, the database's name included: a wrong database name "
+                              "there reads as a missing password");
+    }
+    if (reason.contains(u"permission denied for")) {
+        return QStringLiteral("; the database's owner makes the tables on first use, and a desk "
+                              "that logs in with a role of its own needs the owner's GRANT "
+                              "SELECT, INSERT, UPDATE, DELETE ON nifcheck_answers, "
+                              "nifcheck_requests, nifcheck_credits and GRANT USAGE ON SEQUENCE "
+                              "nifcheck_requests_id_seq");
+    }
+    return {};
 }
 
 QString ownDatabaseAdvice()
@@ -238,7 +296,7 @@ public:
         prepared_.clear(); // they went with the old connection
         PQreset(handle_.get());
         if (PQstatus(handle_.get()) != CONNECTION_OK) {
-            lastFailure_ = unreachable(QStringLiteral("cannot reach the store server"));
+            lastFailure_ = connectionFailure();
             const auto now = std::chrono::steady_clock::now();
             retryAt_ = now + RetryPause * (now - start);
             throw *lastFailure_;
@@ -307,10 +365,12 @@ public:
         run("SELECT pg_advisory_xact_lock(hashtextextended('nifcheck schema', 0))");
         const Result found = run("SELECT (to_regclass('nifcheck_schema') IS NOT NULL)::int::int8, "
                                  "(to_regclass('nifcheck_answers') IS NOT NULL OR "
-                                 "to_regclass('nifcheck_requests') IS NOT NULL)::int::int8",
+                                 "to_regclass('nifcheck_requests') IS NOT NULL)::int::int8, "
+                                 "(to_regclass('nifcheck_credits') IS NOT NULL)::int::int8",
                                  {}, StoreError::Kind::Unusable);
         const bool hasSchema = integerAt(found.get(), 0, 0) != 0;
-        const bool hasTables = integerAt(found.get(), 0, 1) != 0;
+        const bool hasCredits = integerAt(found.get(), 0, 2) != 0;
+        const bool hasTables = integerAt(found.get(), 0, 1) != 0 || hasCredits;
         qint64 version = 0;
         if (hasSchema) {
             const Result read = run("SELECT coalesce(max(version), 0)::int8 FROM nifcheck_schema",
@@ -325,8 +385,13 @@ public:
                                  .arg(version)
                                  .arg(ownDatabaseAdvice()));
         }
-        if (version == SchemaVersion)
+        if (version == SchemaVersion) {
+            if (!hasCredits) {
+                runScript(CreditsTable, StoreError::Kind::Unusable);
+                transaction.commit();
+            }
             return;
+        }
         if (version == 0 && (hasSchema || hasTables)) {
             throw StoreError(StoreError::Kind::Unusable,
                              QStringLiteral("%1 holds tables named nifcheck_... that nifcheck "
@@ -336,6 +401,8 @@ public:
         for (qint64 step = version; step < SchemaVersion; ++step)
             runScript(Schema[step], StoreError::Kind::Unusable);
         runScript("DELETE FROM nifcheck_schema", StoreError::Kind::Unusable);
+        if (!hasCredits)
+            runScript(CreditsTable, StoreError::Kind::Unusable);
         run("INSERT INTO nifcheck_schema (version) VALUES ($1::int8)",
             Parameters().integer(SchemaVersion), StoreError::Kind::Unusable);
         transaction.commit();
@@ -375,7 +442,7 @@ private:
                 StoreError::Kind::Unreachable,
                 QStringLiteral("cannot reach the store server %1: out of memory").arg(shown_));
         if (PQstatus(handle_.get()) != CONNECTION_OK)
-            throw unreachable(QStringLiteral("cannot reach the store server"));
+            throw connectionFailure();
     }
 
     // The name of `sql` prepared on this connection, preparing it first when needed.
@@ -400,11 +467,27 @@ private:
             return result;
         if (PQstatus(handle_.get()) != CONNECTION_OK)
             throw unreachable(QStringLiteral("lost the store server"));
+        const QString reason = messageOf(PQresultErrorMessage(result.get()));
         throw StoreError(kind,
-                         QStringLiteral("cannot %1 the store %2: %3")
+                         QStringLiteral("cannot %1 the store %2: %3%4")
                              .arg(kind == StoreError::Kind::Unwritable ? QStringLiteral("write")
                                                                        : QStringLiteral("read"),
-                                  shown_, messageOf(PQresultErrorMessage(result.get()))));
+                                  shown_, reason, adviceFor(reason)));
+    }
+
+    // Why the connection could not be opened: a server that answered and refused it (by
+    // pg_hba.conf, a password, an unknown role or database) was reached.
+    StoreError connectionFailure() const
+    {
+        const QString reason = messageOf(PQerrorMessage(handle_.get()));
+        const bool answered =
+            reason.contains(u"FATAL:") || reason.contains(u"no password supplied");
+        const QString failure = answered
+                                    ? QStringLiteral("the store server %1 refused the connection")
+                                    : QStringLiteral("cannot reach the store server %1");
+        return StoreError(
+            StoreError::Kind::Unreachable,
+            QStringLiteral("%1: %2%3").arg(failure.arg(shown_), reason, adviceFor(reason)));
     }
 
     StoreError unreachable(const QString& what) const
@@ -513,6 +596,17 @@ public:
             Parameters().text(service).text(keyHash).integer(until).integer(began).integer(
                 connection_.runId()));
         return integerAt(written.get(), 0, 0);
+    }
+
+    std::optional<CreditsLeft> creditsLeft(const QString& service, const QString& keyHash) override
+    {
+        const Result read = connection_.run(
+            "SELECT minute, hour, day, month, paid, said FROM nifcheck_credits WHERE service = $1 "
+            "AND key_sha256 = $2",
+            Parameters().text(service).text(keyHash), StoreError::Kind::Unusable);
+        if (PQntuples(read.get()) == 0)
+            return std::nullopt;
+        return creditsAt(read.get(), 0, 0);
     }
 
     bool keepIfNewer(const KeptAnswer& answer) override
@@ -682,6 +776,27 @@ void PostgresAnswerStore::releaseClaim(const QString& service, const QString& nu
                      Parameters().text(service).text(number).integer(connection_->runId()));
 }
 
+void PostgresAnswerStore::keepCredits(const QString& service, const QString& keyHash,
+                                      const CreditsLeft& left)
+{
+    const std::lock_guard lock(mutex_);
+    connection_->ensureOpen();
+    connection_->run(
+        "INSERT INTO nifcheck_credits (service, key_sha256, minute, hour, day, month, paid, said) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, (extract(epoch FROM clock_timestamp()) * 1000)::int8) "
+        "ON CONFLICT (service, key_sha256) DO UPDATE SET minute = excluded.minute, "
+        "hour = excluded.hour, day = excluded.day, month = excluded.month, "
+        "paid = excluded.paid, said = excluded.said",
+        Parameters()
+            .text(service)
+            .text(keyHash)
+            .optionalInteger(left.minute)
+            .optionalInteger(left.hour)
+            .optionalInteger(left.day)
+            .optionalInteger(left.month)
+            .optionalInteger(left.paid));
+}
+
 StoreStats PostgresAnswerStore::stats()
 {
     const std::lock_guard lock(mutex_);
@@ -715,6 +830,15 @@ StoreStats PostgresAnswerStore::stats()
                             integerAt(requests.get(), row, 2), integerAt(requests.get(), row, 3),
                             integerAt(requests.get(), row, 4)});
     }
+    const Result credits = connection_->run(
+        "SELECT service, key_sha256, minute, hour, day, month, paid, said FROM nifcheck_credits "
+        "ORDER BY service COLLATE \"C\", key_sha256",
+        {}, StoreError::Kind::Unusable);
+    for (int row = 0; row < PQntuples(credits.get()); ++row) {
+        stats.credits.append(ServiceCredits{textAt(credits.get(), row, 0),
+                                            textAt(credits.get(), row, 1),
+                                            creditsAt(credits.get(), row, 2)});
+    }
     return stats;
 }
 
@@ -742,6 +866,7 @@ void PostgresAnswerStore::clear(bool ledgerToo)
     if (ledgerToo) {
         connection_->run("DELETE FROM nifcheck_requests");
         connection_->run("DELETE FROM nifcheck_claims");
+        connection_->run("DELETE FROM nifcheck_credits");
     }
     transaction.commit();
 }
@@ -799,5 +924,20 @@ qint64 PostgresAnswerStore::addToLedger(const QList<LedgerEntry>& entries)
     Queries queries(*connection_);
     return StoreRules(queries).addToLedger(entries);
 }
+
+void PostgresAnswerStore::holdForServer(const QString&, const KeptAnswer&)
+{
+    throw StoreError(StoreError::Kind::Unusable,
+                     QStringLiteral("%1 is a store server: only the local file holds answers for "
+                                    "another store")
+                         .arg(shown_));
+}
+
+QList<KeptAnswer> PostgresAnswerStore::heldForServer(const QString&)
+{
+    return {};
+}
+
+void PostgresAnswerStore::releaseHeld(const QString&, const QList<KeptAnswer>&) {}
 
 } // namespace nifcheck

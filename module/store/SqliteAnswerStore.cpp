@@ -66,6 +66,24 @@ qint64 nowOnThisMachine()
     return millisecondsOf(QDateTime::currentDateTimeUtc());
 }
 
+// Made when missing, in a store of any version from 1 on.
+constexpr const char* AddedTables = R"(
+CREATE TABLE IF NOT EXISTS credits (
+    service TEXT NOT NULL,
+    key_sha256 TEXT NOT NULL,
+    minute INTEGER, hour INTEGER, day INTEGER, month INTEGER, paid INTEGER, -- NULL: not said
+    said INTEGER NOT NULL, -- ms since 1970, UTC
+    PRIMARY KEY (service, key_sha256)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS held_for_server (
+    server TEXT NOT NULL, -- the store server's address as shown
+    service TEXT NOT NULL,
+    nif TEXT NOT NULL,
+    fetched INTEGER NOT NULL, -- of the answer held
+    PRIMARY KEY (server, service, nif)
+) WITHOUT ROWID;
+)";
+
 // How SQLite opens the store at `path`: to be read and written, or to be read only. One
 // only read is opened immutable when its write-ahead log is missing or empty, as SQLite may
 // not be able to make the log's index where it may not write; else it reads the log too.
@@ -112,6 +130,13 @@ struct SqliteAnswerStore::Database {
             sqlite3_bind_int64(statement_, index, number);
             return *this;
         }
+        Statement& bind(int index, std::optional<qint64> number)
+        {
+            if (number)
+                return bind(index, *number);
+            sqlite3_bind_null(statement_, index);
+            return *this;
+        }
 
         // The next row: true while there is one. `kind` says what a failure means.
         bool step(StoreError::Kind kind)
@@ -131,6 +156,12 @@ struct SqliteAnswerStore::Database {
         void reset() { sqlite3_reset(statement_); }
 
         qint64 integer(int column) const { return sqlite3_column_int64(statement_, column); }
+        std::optional<qint64> optionalInteger(int column) const
+        {
+            if (sqlite3_column_type(statement_, column) == SQLITE_NULL)
+                return std::nullopt;
+            return integer(column);
+        }
         QString text(int column) const
         {
             return QString::fromUtf8(
@@ -235,6 +266,18 @@ struct SqliteAnswerStore::Database {
         transaction.commit();
     }
 
+    // Makes the tables added since version 1 when the store is written; tells whether the
+    // store has them.
+    void prepareAddedTables()
+    {
+        if (readOnlyReason.isEmpty())
+            execute(AddedTables);
+        Statement found(*this, "SELECT count(*) FROM sqlite_master WHERE name = 'credits'");
+        found.step(StoreError::Kind::Unusable);
+        addedTables = found.integer(0) > 0;
+        found.reset();
+    }
+
     void execute(const char* sql)
     {
         if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -298,6 +341,7 @@ struct SqliteAnswerStore::Database {
     const QString run = thisProcessRun();
     bool outdated = false; // of an older schema, only read
     sqlite3* handle = nullptr;
+    bool addedTables = false; // the service's accounts and the answers held for a server
     std::unique_ptr<Statement> readAnswer;
     std::unique_ptr<Statement> readAnswers;
     std::unique_ptr<Statement> writeAnswer;
@@ -432,6 +476,30 @@ public:
         return sqlite3_last_insert_rowid(database_.handle);
     }
 
+    std::optional<CreditsLeft> creditsLeft(const QString& service, const QString& keyHash) override
+    {
+        if (!database_.addedTables)
+            return std::nullopt;
+        if (!creditsLeft_) {
+            creditsLeft_.emplace(database_, "SELECT minute, hour, day, month, paid, said FROM "
+                                            "credits WHERE service = ? AND key_sha256 = ?");
+        }
+        creditsLeft_->bind(1, service).bind(2, keyHash);
+        if (!creditsLeft_->step(StoreError::Kind::Unusable))
+            return std::nullopt;
+        const CreditsLeft left = creditsAt(*creditsLeft_, 0);
+        creditsLeft_->reset();
+        return left;
+    }
+
+    // The columns minute, hour, day, month, paid and said from `first` on.
+    static CreditsLeft creditsAt(const Database::Statement& row, int first)
+    {
+        return CreditsLeft{row.optionalInteger(first),     row.optionalInteger(first + 1),
+                           row.optionalInteger(first + 2), row.optionalInteger(first + 3),
+                           row.optionalInteger(first + 4), timeOf(row.integer(first + 5))};
+    }
+
     bool keepIfNewer(const KeptAnswer& answer) override
     {
         if (!keepIfNewer_) {
@@ -486,6 +554,7 @@ private:
     std::optional<Database::Statement> countAt_;
     std::optional<Database::Statement> writeEntry_;
     std::optional<Database::Statement> keepIfNewer_;
+    std::optional<Database::Statement> creditsLeft_;
 };
 
 SqliteAnswerStore::SqliteAnswerStore(const QString& path) : path_(path)
@@ -504,6 +573,7 @@ SqliteAnswerStore::SqliteAnswerStore(const QString& path) : path_(path)
     try {
         database_ = std::make_unique<Database>(path, readOnlyReason_);
         database_->prepareSchema();
+        database_->prepareAddedTables();
         database_->prepareForUse();
     } catch (const StoreError& error) {
         if (!made)
@@ -610,6 +680,24 @@ void SqliteAnswerStore::releaseClaim(const QString& service, const QString& numb
         .run();
 }
 
+void SqliteAnswerStore::keepCredits(const QString& service, const QString& keyHash,
+                                    const CreditsLeft& left)
+{
+    const std::lock_guard lock(mutex_);
+    Database::Statement write(*database_,
+                              "INSERT OR REPLACE INTO credits (service, key_sha256, minute, hour, "
+                              "day, month, paid, said) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    write.bind(1, service)
+        .bind(2, keyHash)
+        .bind(3, left.minute)
+        .bind(4, left.hour)
+        .bind(5, left.day)
+        .bind(6, left.month)
+        .bind(7, left.paid)
+        .bind(8, millisecondsOf(QDateTime::currentDateTimeUtc()))
+        .run();
+}
+
 StoreStats SqliteAnswerStore::stats()
 {
     const std::lock_guard lock(mutex_);
@@ -637,6 +725,15 @@ StoreStats SqliteAnswerStore::stats()
                                               requests.integer(2), requests.integer(3),
                                               requests.integer(4)});
     }
+    if (database_->addedTables) {
+        Database::Statement credits(*database_,
+                                    "SELECT service, key_sha256, minute, hour, day, month, paid, "
+                                    "said FROM credits ORDER BY service, key_sha256");
+        while (credits.step(StoreError::Kind::Unusable)) {
+            stats.credits.append(
+                ServiceCredits{credits.text(0), credits.text(1), Queries::creditsAt(credits, 2)});
+        }
+    }
     return stats;
 }
 
@@ -660,8 +757,13 @@ void SqliteAnswerStore::clear(bool ledgerToo)
     const std::lock_guard lock(mutex_);
     Database::Transaction transaction(*database_);
     database_->execute("DELETE FROM answers");
-    if (ledgerToo && !database_->outdated)
+    if (database_->addedTables)
+        database_->execute("DELETE FROM held_for_server");
+    if (ledgerToo && !database_->outdated) {
         database_->execute("DELETE FROM requests; DELETE FROM claims");
+        if (database_->addedTables)
+            database_->execute("DELETE FROM credits");
+    }
     transaction.commit();
     database_->foldInLog();
 }
@@ -699,6 +801,59 @@ qint64 SqliteAnswerStore::addToLedger(const QList<LedgerEntry>& entries)
     const std::lock_guard lock(mutex_);
     Queries queries(*database_);
     return StoreRules(queries).addToLedger(entries);
+}
+
+void SqliteAnswerStore::holdForServer(const QString& server, const KeptAnswer& answer)
+{
+    const std::lock_guard lock(mutex_);
+    Database::Transaction transaction(*database_);
+    const qint64 fetched = millisecondsOf(answer.answer.fetched);
+    database_->writeAnswer->bind(1, answer.service)
+        .bind(2, answer.number)
+        .bind(3, fetched)
+        .bind(4, answer.answer.contentType)
+        .bind(5, answer.answer.body)
+        .run();
+    Database::Statement hold(*database_, "INSERT OR REPLACE INTO held_for_server (server, "
+                                         "service, nif, fetched) VALUES (?, ?, ?, ?)");
+    hold.bind(1, server).bind(2, answer.service).bind(3, answer.number).bind(4, fetched).run();
+    transaction.commit();
+}
+
+QList<KeptAnswer> SqliteAnswerStore::heldForServer(const QString& server)
+{
+    const std::lock_guard lock(mutex_);
+    QList<KeptAnswer> held;
+    if (!database_->addedTables)
+        return held;
+    Database::Statement read(
+        *database_, "SELECT a.service, a.nif, a.fetched, a.content_type, a.body FROM "
+                    "held_for_server h JOIN answers a ON a.service = h.service AND a.nif = h.nif "
+                    "WHERE h.server = ?");
+    read.bind(1, server);
+    while (read.step(StoreError::Kind::Unusable)) {
+        held.append(KeptAnswer{read.text(0), read.text(1),
+                               StoredAnswer{timeOf(read.integer(2)), read.text(3), read.blob(4)}});
+    }
+    return held;
+}
+
+void SqliteAnswerStore::releaseHeld(const QString& server, const QList<KeptAnswer>& answers)
+{
+    const std::lock_guard lock(mutex_);
+    if (!database_->addedTables)
+        return;
+    Database::Transaction transaction(*database_);
+    Database::Statement release(*database_, "DELETE FROM held_for_server WHERE server = ? AND "
+                                            "service = ? AND nif = ? AND fetched <= ?");
+    for (const KeptAnswer& answer : answers) {
+        release.bind(1, server)
+            .bind(2, answer.service)
+            .bind(3, answer.number)
+            .bind(4, millisecondsOf(answer.answer.fetched))
+            .run();
+    }
+    transaction.commit();
 }
 
 } // namespace nifcheck

@@ -37,6 +37,8 @@ public:
     NumberClaim claimNumber(const QString& service, const QString& number,
                             std::chrono::milliseconds youngerThan) override;
     void releaseClaim(const QString& service, const QString& number) override;
+    void keepCredits(const QString& service, const QString& keyHash,
+                     const CreditsLeft& left) override;
     StoreStats stats() override;
     qint64 forget(const QStringList& numbers) override;
     void clear(bool ledgerToo) override;
@@ -44,6 +46,9 @@ public:
     QList<LedgerEntry> ledger() override;
     qint64 keepNewer(const QList<KeptAnswer>& answers) override;
     qint64 addToLedger(const QList<LedgerEntry>& entries) override;
+    void holdForServer(const QString& server, const KeptAnswer& answer) override;
+    QList<KeptAnswer> heldForServer(const QString& server) override;
+    void releaseHeld(const QString& server, const QList<KeptAnswer>& answers) override;
     const QString& path() const override { return path_; }
     QString readOnlyReason() const override { return readOnlyReason_; }
 

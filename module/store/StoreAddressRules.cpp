@@ -5,7 +5,10 @@
 
 #include <libpq-fe.h>
 
+#include <QStringList>
+
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace nifcheck {
@@ -28,6 +31,44 @@ ParsedOptions parsed(const QString& location)
     ParsedOptions options(PQconninfoParse(location.toUtf8().constData(), &error));
     PQfreemem(error);
     return options;
+}
+
+// The parameters of libpq that take one of a few words, which libpq checks only when it
+// connects.
+struct WordParameter {
+    const char* keyword;
+    std::initializer_list<const char*> words;
+};
+const WordParameter WordParameters[] = {
+    {"sslmode", {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"}},
+    {"gssencmode", {"disable", "prefer", "require"}},
+    {"channel_binding", {"disable", "prefer", "require"}},
+    {"target_session_attrs",
+     {"any", "read-write", "read-only", "primary", "standby", "prefer-standby"}},
+    {"load_balance_hosts", {"disable", "random"}},
+};
+
+// A parameter whose value is none of its words: "sslmode=requir (one of disable, ...)".
+std::optional<QString> wrongWord(const PQconninfoOption* options)
+{
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        for (const WordParameter& parameter : WordParameters) {
+            if (!option->val || std::strcmp(option->keyword, parameter.keyword) != 0)
+                continue;
+            QStringList words;
+            bool known = false;
+            for (const char* word : parameter.words) {
+                words.append(QString::fromLatin1(word));
+                known = known || std::strcmp(option->val, word) == 0;
+            }
+            if (!known) {
+                return QStringLiteral("%1=%2 (one of %3)")
+                    .arg(QString::fromLatin1(parameter.keyword),
+                         QString::fromUtf8(option->val).left(40), words.join(QStringLiteral(", ")));
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 bool holdsSecret(const PQconninfoOption* options)
@@ -66,6 +107,9 @@ std::optional<QString> storeAddressFault(const QString& location)
                               "as postgresql://user@host:port/dbname?sslmode=verify-full (the "
                               "scheme in lower case, a blank or % in a value percent-encoded)");
     }
+    if (const std::optional<QString> wrong = wrongWord(options.get()))
+        return QStringLiteral("the store's address gives libpq a value it does not know: %1")
+            .arg(*wrong);
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 // one service and key. "This run" is the store's own: this process on the local file, this
 // connection on a server.
 
+#include "lookup/api/CreditsLeft.h"
 #include "lookup/api/KeptAnswer.h"
 #include "lookup/api/StoredAnswer.h"
 
@@ -51,6 +52,10 @@ public:
     // returns its number, as requestEnded takes it.
     virtual qint64 writeEntryUnderWay(const QString& service, const QString& keyHash, qint64 began,
                                       qint64 until) = 0;
+
+    // What the service last said the key has left; nothing when it never said.
+    virtual std::optional<CreditsLeft> creditsLeft(const QString& service,
+                                                   const QString& keyHash) = 0;
 
     // Keeps `answer` unless the store holds one for its service and number fetched at the
     // same time or later; true when it kept it.

@@ -67,7 +67,23 @@ StoreRules::Allowed StoreRules::nextAllowedAt(const QString& service, const QStr
         if (at > allowed.at)
             allowed = Allowed{at, underWay};
     }
+    const qint64 byCredits = allowedByCredits(service, keyHash, now);
+    if (byCredits > allowed.at)
+        allowed = Allowed{byCredits, false};
     return allowed;
+}
+
+qint64 StoreRules::allowedByCredits(const QString& service, const QString& keyHash, qint64 now)
+{
+    const std::optional<CreditsLeft> left = queries_.creditsLeft(service, keyHash);
+    const std::optional<std::chrono::milliseconds> spent =
+        left ? left->spentPeriod() : std::nullopt;
+    if (!spent)
+        return now;
+    // No request until the spent period has passed since the latest one.
+    const std::optional<qint64> latest =
+        queries_.nthLatestSent(service, keyHash, shifted(now, -spent->count()), 0);
+    return latest ? shifted(std::min(*latest, now), spent->count()) : now;
 }
 
 NumberClaim StoreRules::claimNumber(const QString& service, const QString& number,

@@ -1,8 +1,9 @@
 #pragma once
 // The steps of the request ledger, of the claims on numbers and of a copy from another store
 // that both answer stores take alike: each store supplies its transaction, clock and queries
-// (StoreQueries), these steps decide what to ask and what the answers mean. They do what
-// AnswerStore promises for the methods of the same names.
+// (StoreQueries), these steps decide what to ask and what the answers mean. A period that the
+// service said is spent for the key (CreditsLeft) holds back the next request as a limit does.
+// They do what AnswerStore promises for the methods of the same names.
 
 #include "lookup/api/KeptAnswer.h"
 #include "lookup/api/LedgerEntry.h"
@@ -42,6 +43,8 @@ private:
     };
     Allowed nextAllowedAt(const QString& service, const QString& keyHash,
                           const QList<RequestLimit>& limits, qint64 now);
+    // The earliest time that what the service said the key has left allows a request.
+    qint64 allowedByCredits(const QString& service, const QString& keyHash, qint64 now);
 
     StoreQueries& queries_;
 };
