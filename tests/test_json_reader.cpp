@@ -4,6 +4,7 @@
 #include "lookup/json/JsonValue.h"
 
 #include <QJsonDocument>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -172,6 +173,31 @@ TEST(JsonReaderTest, MembersByNameAndTheSoleItem)
     EXPECT_EQ(JsonReader::read(text(u"[1,2]"))->soleItem(), nullptr);
     EXPECT_EQ(JsonReader::read(text(u"[]"))->soleItem(), nullptr);
     EXPECT_EQ(value->toJson(), text(uR"({"a":{"b":"x"},"c":7,"a":1})")); // left whole
+}
+
+// A member or an element is a view of the value it was found in: it keeps what was read once
+// that value is gone, and reads and writes only its own part.
+TEST(JsonReaderTest, MembersAreViewsThatOutliveTheirValue)
+{
+    std::unique_ptr<JsonValue> b;
+    {
+        const std::unique_ptr<JsonValue> value = JsonReader::read(
+            text(uR"({"a":[{"x":null}],"b":{"c":"\u00e9t\u00e9","d":[null]},"e":"after"})"));
+        ASSERT_NE(value, nullptr);
+        b = value->member(u"b");
+        EXPECT_FALSE(value->member(u"a")->holdsData());
+        EXPECT_EQ(value->member(u"a")->soleItem()->toJson(), text(uR"({"x":null})"));
+    }
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->toJson(), text(u"{\"c\":\"\u00e9t\u00e9\",\"d\":[null]}"));
+    EXPECT_EQ(b->member(u"c")->scalarText(), u"\u00e9t\u00e9");
+    EXPECT_EQ(b->member(u"e"), nullptr); // the member after it is not its own
+    QStringList names;
+    b->forEachMember(
+        [&names](QStringView name, JsonValue::MemberValue) { names.append(name.toString()); });
+    EXPECT_EQ(names, QStringList({QStringLiteral("c"), QStringLiteral("d")}));
+    EXPECT_TRUE(b->holdsData());
+    EXPECT_FALSE(b->member(u"d")->holdsData());
 }
 
 } // namespace

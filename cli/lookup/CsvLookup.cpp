@@ -18,15 +18,15 @@ constexpr std::array<std::string_view, 8> NewCellNames = {
     "nif_email",  "nif_phone", "nif_website", "nif_error",
 };
 
-std::string_view statusName(LookupOutcome::Status status)
+QStringView statusName(LookupOutcome::Status status)
 {
     switch (status) {
     case LookupOutcome::Status::Ok:
-        return "ok";
+        return u"ok";
     case LookupOutcome::Status::Invalid:
-        return "invalid";
+        return u"invalid";
     case LookupOutcome::Status::Failed:
-        return "failed";
+        return u"failed";
     }
     return {};
 }
@@ -35,11 +35,6 @@ std::string_view statusName(LookupOutcome::Status status)
 std::size_t lineEndSize(std::string_view row)
 {
     return row.ends_with("\r\n") ? 2 : row.ends_with('\n') ? 1 : 0;
-}
-
-QByteArray bytesOf(const std::string& text)
-{
-    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 QString textOf(std::string_view bytes)
@@ -63,32 +58,38 @@ CsvLookup::CsvLookup(int fd, std::string name, const CsvOptions& options, Record
 
 LookupBatch::LineFormatter CsvLookup::formatter() const
 {
-    return [this](const QString& number, const QString&, const QByteArray& payload,
-                  const LookupOutcome& outcome) {
+    return [this](OutputBuffer& output, const QString& number, const QString&,
+                  const QByteArray& payload, const LookupOutcome& outcome) {
         const std::string_view row(payload.constData(), std::size_t(payload.size()));
         const std::size_t rowSize = row.size() - lineEndSize(row);
         const char delimiter = table_.delimiter();
-        std::string line(row.substr(0, rowSize));
-        line += delimiter;
-        line += statusName(outcome.status);
-        for (const QString& detail : outcome.details) {
-            line += delimiter;
-            appendCsvCell(line, addedCellValue(detail), delimiter);
-        }
-        line += delimiter;
-        appendCsvCell(line, addedCellValue(outcome.error), delimiter);
+        const QChar delimiterCharacter = QLatin1Char(delimiter);
+        const QStringView separator(&delimiterCharacter, 1);
+        const auto appendCell = [&](PrintableLine& line, QStringView text) {
+            line.append(separator);
+            appendAddedCell(line, delimiter, [text](auto&& sink) { sink(text); });
+        };
+        output.append(row.substr(0, rowSize)); // the row's own bytes, as read
+        PrintableLine line(output);
+        line.append(separator);
+        line.append(statusName(outcome.status));
+        for (const QString& detail : outcome.details)
+            appendCell(line, detail);
+        appendCell(line, outcome.error);
         if (fields_.anyAsked()) {
             std::vector<std::unique_ptr<JsonValue>> values;
             if (outcome.status == LookupOutcome::Status::Ok)
-                values = fields_.find(number, outcome.recordsJson).fields;
+                values = fields_.find(number, outcome.records.get()).fields;
             values.resize(std::size_t(fields_.paths().size()));
             for (const std::unique_ptr<JsonValue>& value : values) {
-                line += delimiter;
-                appendCsvCell(line, addedCellValue(RecordFields::textOf(value.get())), delimiter);
+                line.append(separator);
+                appendAddedCell(line, delimiter, [&value](auto&& sink) {
+                    RecordFields::writeText(value.get(), sink);
+                });
             }
         }
-        line += row.substr(rowSize);
-        return bytesOf(line);
+        line.end();
+        output.append(row.substr(rowSize));
     };
 }
 

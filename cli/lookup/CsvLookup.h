@@ -4,7 +4,7 @@
 // the delimiter and the cells nif_status (ok, invalid or failed), nif_title, nif_address,
 // nif_city, nif_email, nif_phone, nif_website and nif_error, then a cell nif_PATH for each
 // field asked for, before the row's own line end. The header row gets those names; a
-// byte-order mark is kept. The cells hold the texts as addedCellValue writes them, quoted
+// byte-order mark is kept. The cells hold the texts as appendAddedCell writes them, quoted
 // only when they hold the delimiter, a quote, CR or LF.
 
 #include "cli/csv/CsvTable.h"

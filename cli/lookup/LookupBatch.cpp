@@ -26,13 +26,14 @@ bool isValidNumber(const QString& number)
     return ValidarNIF(std::u16string_view(view.utf16(), std::size_t(view.size())));
 }
 
-// The memory of an outcome's texts.
+// The memory of an outcome's texts and records.
 qsizetype bytesOf(const LookupOutcome& outcome)
 {
-    qsizetype characters = outcome.error.size() + outcome.recordsJson.size();
+    qsizetype characters = outcome.error.size();
     for (const QString& detail : outcome.details)
         characters += detail.size();
-    return characters * qsizetype(sizeof(QChar));
+    return characters * qsizetype(sizeof(QChar)) +
+           (outcome.records ? outcome.records->storageBytes() : 0);
 }
 
 } // namespace
@@ -61,6 +62,9 @@ LookupBatch::~LookupBatch()
         const std::lock_guard lock(mutex_);
         closing_ = true;
         queue_.clear();
+        // Readings waiting for the budget that these outcomes hold go ahead.
+        unprinted_.clear();
+        lookups_.clear();
     }
     changed_.notify_all();
     queued_.notify_all();
@@ -221,12 +225,16 @@ void LookupBatch::printReady(bool flushNow)
             const LookupOutcome& outcome = line.lookup ? line.lookup->outcome : invalid;
             if (!printed && outputIsTerminal_)
                 progress_.clear(); // the lines go where the progress is
-            const QByteArray bytes = formatter_(line.number, line.written, line.payload, outcome);
+            formatter_(output_, line.number, line.written, line.payload, outcome);
             countOutcome(outcome);
-            output_.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
             unprintedPayloadBytes_ -= line.payload.size();
-            if (line.lookup)
+            if (line.lookup && line.lookup->waitingBytes > 0) {
                 waitingResultBytes_ -= std::exchange(line.lookup->waitingBytes, 0);
+                // Printed, the records give their share of the reading budget back: only those
+                // kept for repeats live on, and they are small.
+                if (LookupOutcome& printed = line.lookup->outcome; printed.records)
+                    printed.records = std::make_shared<const JsonValue>(*printed.records);
+            }
             unprinted_.pop_front();
             printed = true;
         }
@@ -239,11 +247,18 @@ void LookupBatch::printReady(bool flushNow)
         changed_.notify_all();
         return;
     }
+    awaitFront();
     if (printed) {
         showProgress();
         changed_.notify_all();
         queued_.notify_all(); // the outcomes printed make room for more lookups
     }
+}
+
+void LookupBatch::awaitFront()
+{
+    const bool awaits = !unprinted_.empty() && unprinted_.front().lookup;
+    readingBudget_.setAwaited(awaits ? unprinted_.front().lookup->number : QString());
 }
 
 void LookupBatch::countOutcome(const LookupOutcome& outcome)

@@ -12,7 +12,8 @@
 // every number asked of the service is kept to answer its repeats, unless it is larger than
 // LargestRepeatedOutcomeBytes (then a repeat is looked up again); the store answers its own
 // repeats. The threads read the answers into details within a ReadingBudget of
-// MaxReadingBytes.
+// MaxReadingBytes, which the records of an outcome (--json, --field) share until its first line
+// is printed.
 
 #include "cli/io/IoError.h"
 #include "cli/lookup/ReadingBudget.h"
@@ -39,11 +40,11 @@ class ProgressLine;
 
 class LookupBatch {
 public:
-    // The output line of a number, given with the form it was written in and the payload it
-    // was added with.
+    // Writes the output line of a number, given with the form it was written in and the payload
+    // it was added with. Throws IoError.
     using LineFormatter =
-        std::function<QByteArray(const QString& number, const QString& written,
-                                 const QByteArray& payload, const LookupOutcome& outcome)>;
+        std::function<void(OutputBuffer& output, const QString& number, const QString& written,
+                           const QByteArray& payload, const LookupOutcome& outcome)>;
 
     static constexpr qsizetype MaxUnprinted = 1024;
     // Payloads (table rows of up to 16 MiB each) held for printing stay under this: add()
@@ -53,8 +54,8 @@ public:
     // details of many MiB each.
     static constexpr qsizetype MaxWaitingResultBytes = 32 * 1024 * 1024;
     static constexpr qsizetype LargestRepeatedOutcomeBytes = 1024 * 1024;
-    // Enough for readings of answers of ordinary size side by side; one at the size bound
-    // (16 MiB) reads alone.
+    // Enough for readings of answers of ordinary size side by side, and their records waiting to
+    // be printed; one at the size bound (16 MiB) reads alone.
     static constexpr qsizetype MaxReadingBytes = 192 * 1024 * 1024;
 
     // Each job's client asks `host` with `accessKey`. Throws ERESTException when the HTTP
@@ -118,6 +119,8 @@ private:
     // The lines at the front that are done go to the output; all of them are written
     // when `flushNow`. Called with mutex_ held.
     void printReady(bool flushNow);
+    // Tells the reading budget which number the output waits for. Called with mutex_ held.
+    void awaitFront();
     void showProgress();
     void throwIfOutputFailed() const;
 
@@ -127,6 +130,9 @@ private:
     OutputBuffer& output_;
     ProgressLine& progress_;
     const bool outputIsTerminal_;
+
+    // Before every outcome: the records that outcomes keep give their share back when dropped.
+    ReadingBudget readingBudget_{MaxReadingBytes};
 
     std::mutex mutex_;
     std::condition_variable changed_; // a lookup is done, a line printed, or closing_ set
@@ -145,7 +151,6 @@ private:
     Counts counts_;
     std::optional<IoError> outputError_;
 
-    ReadingBudget readingBudget_{MaxReadingBytes};
     std::vector<std::unique_ptr<OnlineLookup>> clients_;
     std::vector<std::jthread> workers_; // last: they stop before anything above goes
 };

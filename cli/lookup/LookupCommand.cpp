@@ -84,14 +84,14 @@ void lookUpLines(int fd, const std::string& name, LookupBatch& batch, bool compa
 LookupBatch::LineFormatter formatterOf(bool json, RecordFields fields)
 {
     if (json) {
-        return [fields](const QString& number, const QString& written, const QByteArray&,
-                        const LookupOutcome& outcome) {
-            return jsonLine(written, number, outcome, fields);
+        return [fields](OutputBuffer& output, const QString& number, const QString& written,
+                        const QByteArray&, const LookupOutcome& outcome) {
+            writeJsonLine(output, written, number, outcome, fields);
         };
     }
-    return [fields](const QString& number, const QString& written, const QByteArray&,
-                    const LookupOutcome& outcome) {
-        return tsvLine(written, number, outcome, fields);
+    return [fields](OutputBuffer& output, const QString& number, const QString& written,
+                    const QByteArray&, const LookupOutcome& outcome) {
+        writeTsvLine(output, written, number, outcome, fields);
     };
 }
 

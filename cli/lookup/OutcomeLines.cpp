@@ -49,10 +49,10 @@ void appendJsonValue(PrintableLine& line, QStringView name, const JsonValue* val
 
 } // namespace
 
-QByteArray tsvLine(const QString& number, const QString& lookedUp, const LookupOutcome& outcome,
-                   const RecordFields& fields)
+void writeTsvLine(OutputBuffer& output, const QString& number, const QString& lookedUp,
+                  const LookupOutcome& outcome, const RecordFields& fields)
 {
-    PrintableLine line;
+    PrintableLine line(output);
     line.appendLineField(number);
     line.append(u"\t");
     line.append(statusName(outcome.status));
@@ -63,9 +63,10 @@ QByteArray tsvLine(const QString& number, const QString& lookedUp, const LookupO
         }
         if (fields.anyAsked()) {
             for (const std::unique_ptr<JsonValue>& field :
-                 fields.find(lookedUp, outcome.recordsJson).fields) {
+                 fields.find(lookedUp, outcome.records.get()).fields) {
                 line.append(u"\t");
-                line.appendLineField(RecordFields::textOf(field.get()));
+                RecordFields::writeText(
+                    field.get(), [&line](QStringView piece) { line.appendLineField(piece); });
             }
         }
     } else if (outcome.status == LookupOutcome::Status::Failed) {
@@ -73,14 +74,14 @@ QByteArray tsvLine(const QString& number, const QString& lookedUp, const LookupO
         line.appendLineField(outcome.error);
     }
     line.append(u"\n");
-    return line.take();
+    line.end();
 }
 
-QByteArray jsonLine(const QString& number, const QString& lookedUp, const LookupOutcome& outcome,
-                    const RecordFields& fields)
+void writeJsonLine(OutputBuffer& output, const QString& number, const QString& lookedUp,
+                   const LookupOutcome& outcome, const RecordFields& fields)
 {
     // Written by hand to keep the members in this order: nif and status first.
-    PrintableLine line;
+    PrintableLine line(output);
     line.append(u"{\"nif\":");
     line.appendJsonString(number);
     appendJsonMember(line, u"status", statusName(outcome.status));
@@ -90,7 +91,7 @@ QByteArray jsonLine(const QString& number, const QString& lookedUp, const Lookup
         appendJsonMember(line, u"source",
                          outcome.source == LookupOutcome::Source::Store ? u"store" : u"service");
         appendJsonMember(line, u"fetched", UtcTimeText(outcome.fetched));
-        const NumberRecord found = fields.find(lookedUp, outcome.recordsJson);
+        const NumberRecord found = fields.find(lookedUp, outcome.records.get());
         appendJsonValue(line, u"record", found.record.get());
         if (fields.anyAsked()) {
             line.append(u",\"fields\":{");
@@ -107,7 +108,7 @@ QByteArray jsonLine(const QString& number, const QString& lookedUp, const Lookup
         appendJsonMember(line, u"error", outcome.error);
     }
     line.append(u"}\n");
-    return line.take();
+    line.end();
 }
 
 } // namespace nifcheck

@@ -1,10 +1,10 @@
 #include "cli/lookup/PrintableText.h"
 
+#include "cli/io/OutputBuffer.h"
 #include "lookup/json/EscapedText.h"
 #include "lookup/json/JsonValue.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace nifcheck {
 
@@ -40,15 +40,9 @@ template <typename Sink> void writeLineEscaped(QStringView text, Sink&& sink)
         sink);
 }
 
-// Whether a spreadsheet reads a cell of this text as a formula: one that begins with =, +, -
-// or @ after blanks (which a spreadsheet may trim), or with TAB or CR.
-bool startsFormula(QStringView text)
+bool isBlank(QChar c)
 {
-    if (!text.isEmpty() && (text.front() == u'\t' || text.front() == u'\r'))
-        return true;
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == QChar(0x00A0); };
-    const auto first = std::find_if_not(text.begin(), text.end(), blank);
-    return first != text.end() && QStringView(u"=+-@").contains(*first);
+    return c == u' ' || c == u'\t' || c == QChar(0x00A0);
 }
 
 } // namespace
@@ -70,11 +64,10 @@ void PrintableLine::appendJson(const JsonValue& value)
     value.writeJson(Sink{*this});
 }
 
-QByteArray PrintableLine::take()
+void PrintableLine::end()
 {
-    appendBytes(slice_.toUtf8());
+    write(slice_);
     slice_.truncate(0);
-    return std::exchange(line_, QByteArray());
 }
 
 void PrintableLine::put(QStringView text)
@@ -91,33 +84,49 @@ void PrintableLine::put(QStringView text)
 void PrintableLine::encode()
 {
     const qsizetype size = slice_.size() - (slice_.back().isHighSurrogate() ? 1 : 0);
-    appendBytes(QStringView(slice_).first(size).toUtf8());
+    write(QStringView(slice_).first(size));
     slice_.remove(0, size);
 }
 
-// Doubles the line when it is full: QByteArray's own growth on append copies the line into a new
-// block while the old one still lives.
-void PrintableLine::appendBytes(const QByteArray& bytes)
+void PrintableLine::write(QStringView text)
 {
-    if (line_.capacity() - line_.size() < bytes.size())
-        line_.reserve(std::max(2 * line_.capacity(), line_.size() + bytes.size()));
-    line_.append(bytes);
+    const QByteArray bytes = text.toUtf8();
+    output_.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
-std::string addedCellValue(QStringView text)
+void AddedCellShape::operator()(QStringView piece)
 {
-    QString value;
-    if (startsFormula(text))
-        value += u'\'';
+    for (const QChar c : piece) {
+        if (!decided_) {
+            // TAB or CR first, or =, +, -, @ after blanks, which a spreadsheet may trim
+            if (!started_ && (c == u'\t' || c == u'\r')) {
+                guarded_ = true;
+                decided_ = true;
+            } else if (!isBlank(c)) {
+                guarded_ = QStringView(u"=+-@").contains(c);
+                decided_ = true;
+            }
+            started_ = true;
+        }
+        if (c == u'"' || c == u'\r' || c == u'\n' || c == delimiter_)
+            quoted_ = true;
+        if (decided_ && quoted_)
+            return;
+    }
+}
+
+void PrintableLine::appendCellText(QStringView text, bool quoted)
+{
     writeEscapedText(
         text,
-        [](char16_t unit) {
+        [quoted](char16_t unit) {
+            if (unit == u'"' && quoted)
+                return QStringLiteral("\"\"");
             const bool kept = unit == u'\t' || unit == u'\n' || unit == u'\r';
             return (isControl(unit) && !kept) || isLayoutControl(unit) ? hexEscape(unit)
                                                                        : QString();
         },
-        [&value](QStringView piece) { value += piece; });
-    return value.toStdString();
+        Sink{*this});
 }
 
 } // namespace nifcheck

@@ -4,8 +4,9 @@ namespace nifcheck {
 
 namespace {
 
-// What reading an answer takes, per byte of it, at the most: measured on answers at the
-// size bound, a title of 16 MiB among them.
+// What reading an answer takes, per byte of it, at the most: its text in UTF-16 (2), the nodes
+// of its value (up to 4, for a text of tiny values), the strings decoded from escapes and the
+// details (2 each), with some room.
 constexpr qsizetype ReadingBytesPerAnswerByte = 12;
 
 class BudgetedReader : public AnswerReader {
@@ -17,15 +18,19 @@ public:
     LookupResult read(ServiceAnswer answer, RecordForms forms = {}) override
     {
         const qsizetype bytes = answer.body.size() * ReadingBytesPerAnswerByte;
-        budget_.take(bytes);
+        budget_.take(bytes, answer.number);
+        LookupResult result;
         try {
-            LookupResult result = reader_.read(std::move(answer), forms);
-            budget_.release(bytes);
-            return result;
+            result = reader_.read(std::move(answer), forms);
         } catch (...) {
             budget_.release(bytes);
             throw;
         }
+        if (result.records)
+            result.records = budget_.keep(bytes, *result.records);
+        else
+            budget_.release(bytes);
+        return result;
     }
 
 private:
@@ -57,10 +62,23 @@ std::unique_ptr<OnlineLookup> ReadingBudget::share(std::unique_ptr<OnlineLookup>
     return std::make_unique<BudgetedLookup>(std::move(lookup), *this);
 }
 
-void ReadingBudget::take(qsizetype bytes)
+void ReadingBudget::setAwaited(const QString& number)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (awaited_ == number)
+            return;
+        awaited_ = number;
+    }
+    changed_.notify_all();
+}
+
+void ReadingBudget::take(qsizetype bytes, const QString& number)
 {
     std::unique_lock lock(mutex_);
-    released_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= bytes_; });
+    changed_.wait(lock, [&] {
+        return held_ == 0 || held_ + bytes <= bytes_ || (!number.isEmpty() && number == awaited_);
+    });
     held_ += bytes;
 }
 
@@ -70,7 +88,22 @@ void ReadingBudget::release(qsizetype bytes)
         const std::lock_guard lock(mutex_);
         held_ -= bytes;
     }
-    released_.notify_all();
+    changed_.notify_all();
+}
+
+std::shared_ptr<const JsonValue> ReadingBudget::keep(qsizetype bytes, const JsonValue& records)
+{
+    const qsizetype kept = records.storageBytes();
+    {
+        const std::lock_guard lock(mutex_);
+        held_ += kept - bytes;
+    }
+    changed_.notify_all();
+    return std::shared_ptr<const JsonValue>(new JsonValue(records),
+                                            [this, kept](const JsonValue* view) {
+                                                delete view;
+                                                release(kept);
+                                            });
 }
 
 } // namespace nifcheck

@@ -1,7 +1,5 @@
 #include "cli/lookup/RecordFields.h"
 
-#include "lookup/json/JsonReader.h"
-
 namespace nifcheck {
 
 std::optional<RecordFields> RecordFields::fromPaths(QStringList paths)
@@ -20,18 +18,17 @@ RecordFields::RecordFields(QStringList paths) : paths_(std::move(paths))
         names_.append(path.split(u'.'));
 }
 
-NumberRecord RecordFields::find(const QString& number, const QString& recordsJson) const
+NumberRecord RecordFields::find(const QString& number, const JsonValue* records) const
 {
     NumberRecord found;
     found.fields.resize(std::size_t(names_.size()));
-    std::unique_ptr<JsonValue> records = JsonReader::read(recordsJson);
     if (!records)
         return found;
     found.record = records->member(number);
     if (!found.record)
         found.record = records->soleItem();
     if (!found.record) // the details came from the whole records: so does the record
-        found.record = std::move(records);
+        found.record = std::make_unique<JsonValue>(*records);
     for (qsizetype field = 0; field < names_.size(); ++field) {
         std::unique_ptr<JsonValue> value = found.record->member(names_[field].constFirst());
         for (qsizetype name = 1; value && name < names_[field].size(); ++name)
@@ -39,25 +36,6 @@ NumberRecord RecordFields::find(const QString& number, const QString& recordsJso
         found.fields[std::size_t(field)] = std::move(value);
     }
     return found;
-}
-
-QString RecordFields::textOf(const JsonValue* field)
-{
-    if (!field)
-        return {};
-    switch (field->kind()) {
-    case JsonValue::Kind::String:
-    case JsonValue::Kind::Number:
-        return field->scalarText().toString();
-    case JsonValue::Kind::Null:
-        return {};
-    case JsonValue::Kind::True:
-    case JsonValue::Kind::False:
-    case JsonValue::Kind::Object:
-    case JsonValue::Kind::Array:
-        return field->toJson();
-    }
-    return {};
 }
 
 } // namespace nifcheck

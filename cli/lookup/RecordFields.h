@@ -13,13 +13,15 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace nifcheck {
 
-// The record of one number with the fields asked of it.
+// The record of one number with the fields asked of it: views of the records read, so that
+// nothing is copied, however many of the paths name the same parts.
 struct NumberRecord {
-    std::unique_ptr<JsonValue> record;              // none: the records could not be read
+    std::unique_ptr<JsonValue> record;              // none: no records kept
     std::vector<std::unique_ptr<JsonValue>> fields; // in the order of the paths; none: missing
 };
 
@@ -31,12 +33,13 @@ public:
     const QStringList& paths() const { return paths_; }
     bool anyAsked() const { return !paths_.isEmpty(); }
 
-    // The record of `number` in `recordsJson` (the records as standard JSON), with its fields.
-    NumberRecord find(const QString& number, const QString& recordsJson) const;
+    // The record of `number` in `records` (none: not kept), with its fields.
+    NumberRecord find(const QString& number, const JsonValue* records) const;
 
-    // A field as a line or a cell shows it: a string as it is; a number, true or false as JSON
-    // writes it; null or a missing member empty; an object or an array its JSON text.
-    static QString textOf(const JsonValue* field);
+    // Feeds a field's text, as a line or a cell shows it, to `sink` (a callable taking a
+    // QStringView) piece by piece: a string as it is; a number, true or false as JSON writes it;
+    // null or a missing member nothing; an object or an array its JSON text (JsonValue::toJson).
+    template <typename Sink> static void writeText(const JsonValue* field, Sink&& sink);
 
 private:
     explicit RecordFields(QStringList paths);
@@ -44,5 +47,30 @@ private:
     QStringList paths_;
     QList<QStringList> names_; // the member names of each path
 };
+
+template <typename Sink> void RecordFields::writeText(const JsonValue* field, Sink&& sink)
+{
+    if (!field)
+        return;
+    switch (field->kind()) {
+    case JsonValue::Kind::String:
+    case JsonValue::Kind::Number:
+        sink(field->scalarText());
+        return;
+    case JsonValue::Kind::Null:
+        return;
+    case JsonValue::Kind::True:
+    case JsonValue::Kind::False:
+    case JsonValue::Kind::Object:
+    case JsonValue::Kind::Array:
+        field->writeJson([&sink](const auto& piece) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(piece)>, QChar>)
+                sink(QStringView(&piece, 1));
+            else
+                sink(piece);
+        });
+        return;
+    }
+}
 
 } // namespace nifcheck

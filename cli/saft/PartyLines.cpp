@@ -1,6 +1,6 @@
 #include "cli/saft/PartyLines.h"
 
-#include "cli/csv/CsvCells.h"
+#include "cli/io/OutputBuffer.h"
 #include "cli/lookup/PrintableText.h"
 #include "cli/saft/PartyComparison.h"
 #include "cli/saft/PartyTriage.h"
@@ -8,7 +8,6 @@
 
 #include <array>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace nifcheck {
@@ -27,10 +26,17 @@ struct PartyCheck {
     std::vector<FieldDifference> differences;
 };
 
+QString textOf(const JsonValue* field)
+{
+    QString text;
+    RecordFields::writeText(field, [&text](QStringView piece) { text.append(piece); });
+    return text;
+}
+
 QString postalCodeOf(const NumberRecord& record)
 {
-    const QString pc4 = RecordFields::textOf(record.fields[0].get());
-    const QString pc3 = RecordFields::textOf(record.fields[1].get());
+    const QString pc4 = textOf(record.fields[0].get());
+    const QString pc3 = textOf(record.fields[1].get());
     if (pc4.isEmpty() || pc3.isEmpty())
         return pc4;
     return pc4 + u'-' + pc3;
@@ -83,14 +89,14 @@ QByteArray PartyLines::header() const
 
 LookupBatch::LineFormatter PartyLines::formatter()
 {
-    return [this](const QString& number, const QString&, const QByteArray& payload,
-                  const LookupOutcome& outcome) {
-        return lineOf(number, SaftParty::fromBytes(payload), outcome);
+    return [this](OutputBuffer& output, const QString& number, const QString&,
+                  const QByteArray& payload, const LookupOutcome& outcome) {
+        writeLine(output, number, SaftParty::fromBytes(payload), outcome);
     };
 }
 
-QByteArray PartyLines::lineOf(const QString& number, const SaftParty& party,
-                              const LookupOutcome& outcome)
+void PartyLines::writeLine(OutputBuffer& output, const QString& number, const SaftParty& party,
+                           const LookupOutcome& outcome)
 {
     PartyCheck check;
     if (const std::optional<QString> reason = skipReason(party)) {
@@ -106,7 +112,7 @@ QByteArray PartyLines::lineOf(const QString& number, const SaftParty& party,
         ++counts_.failures[outcome.error];
     } else {
         check.found = true;
-        check.record = postalCode_.find(number, outcome.recordsJson);
+        check.record = postalCode_.find(number, outcome.records.get());
         check.entry = {outcome.details[0], outcome.details[1], postalCodeOf(check.record),
                        outcome.details[2]};
         check.differences = differencesOf(party, check.entry);
@@ -118,31 +124,34 @@ QByteArray PartyLines::lineOf(const QString& number, const SaftParty& party,
 
     switch (format_) {
     case Format::Tsv: {
-        PrintableLine line;
-        for (const QString& field : {party.kindName(), party.id, party.taxId, check.status}) {
-            line.appendLineField(field);
+        PrintableLine line(output);
+        line.appendLineField(party.kindName());
+        for (const QString& field : {party.id, party.taxId, check.status}) {
             line.append(u"\t");
+            line.appendLineField(field);
         }
         for (const FieldDifference& difference : check.differences) {
+            line.append(u"\t");
             line.appendLineField(
                 QStringLiteral("%1: %2 \u2192 %3")
                     .arg(difference.field, difference.inFile, difference.inRegister));
-            line.append(u"\t");
         }
         if (!check.note.isEmpty()) {
-            line.appendLineField(check.note);
             line.append(u"\t");
+            line.appendLineField(check.note);
         }
-        QByteArray bytes = line.take();
-        bytes.back() = '\n'; // in place of the last TAB
-        return bytes;
+        line.append(u"\n");
+        line.end();
+        return;
     }
     case Format::Csv: {
-        std::string row;
-        const auto addCell = [&row](const QString& text) {
-            if (!row.empty())
-                row += Delimiter;
-            appendCsvCell(row, addedCellValue(text), Delimiter);
+        PrintableLine line(output);
+        bool first = true;
+        const auto addCell = [&line, &first](const QString& text) {
+            if (!first)
+                line.append(u",");
+            first = false;
+            appendAddedCell(line, Delimiter, [&text](auto&& sink) { sink(QStringView(text)); });
         };
         for (const QString& field : {party.kindName(), party.id, party.taxId, check.status})
             addCell(field);
@@ -157,11 +166,12 @@ QByteArray PartyLines::lineOf(const QString& number, const SaftParty& party,
             differing.append(difference.field);
         addCell(differing.join(u' '));
         addCell(check.note);
-        row += '\n';
-        return QByteArray(row.data(), qsizetype(row.size()));
+        line.append(u"\n");
+        line.end();
+        return;
     }
     case Format::Json: {
-        PrintableLine line;
+        PrintableLine line(output);
         line.append(u"{\"kind\":");
         line.appendJsonString(party.kindName());
         appendJsonMember(line, u"id", party.id);
@@ -192,10 +202,10 @@ QByteArray PartyLines::lineOf(const QString& number, const SaftParty& party,
         if (!check.note.isEmpty())
             appendJsonMember(line, check.status == u"skipped" ? u"reason" : u"error", check.note);
         line.append(u"}\n");
-        return line.take();
+        line.end();
+        return;
     }
     }
-    return {};
 }
 
 } // namespace nifcheck

@@ -7,7 +7,7 @@
 //   CSV:  a header, then one row per party: kind, id, nif, status, each compared field from
 //         the file beside the register's (name, register_name, address, register_address,
 //         postal_code, register_postal_code, city, register_city), the differing fields and a
-//         message; cells formula-safe (addedCellValue).
+//         message; cells formula-safe (appendAddedCell).
 //   JSON: one object per party: kind, id, nif, status, the party as read, and when looked up
 //         the record, where it came from and when, and the differences; reason or error.
 // The counts of the statuses are kept as the lines are made, in order.
@@ -46,7 +46,8 @@ public:
     const Counts& counts() const { return counts_; }
 
 private:
-    QByteArray lineOf(const QString& number, const SaftParty& party, const LookupOutcome& outcome);
+    void writeLine(OutputBuffer& output, const QString& number, const SaftParty& party,
+                   const LookupOutcome& outcome);
 
     const Format format_;
     const RecordFields postalCode_; // pc4 and pc3

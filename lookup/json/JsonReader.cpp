@@ -111,17 +111,24 @@ std::unique_ptr<JsonValue> JsonReader::read(const QString& text)
     if (reader.next_ != reader.end_)
         return nullptr;
     reader.decodedTexts_.squeeze();
-    return std::unique_ptr<JsonValue>(
-        new JsonValue(text, std::move(reader.decodedTexts_), std::move(reader.nodes_)));
+    // The room reserved beyond the nodes is not touched, so it takes no memory unless it is
+    // recycled memory of the heap, as for a small text: then what is left over is given back.
+    if (reader.nodes_.size() < reader.nodes_.capacity() / 2)
+        reader.nodes_.shrink_to_fit();
+    auto storage = std::make_shared<const JsonValue::Storage>(
+        JsonValue::Storage{text, std::move(reader.decodedTexts_), std::move(reader.nodes_)});
+    return std::unique_ptr<JsonValue>(new JsonValue(std::move(storage), 0));
 }
 
 JsonReader::JsonReader(const QString& text)
     : begin_(reinterpret_cast<const char16_t*>(text.constData())), end_(begin_ + text.size()),
       next_(begin_)
 {
-    // A typical answer holds about one value in eight characters; reserving that spares most
-    // of the copies a growing vector makes.
-    nodes_.reserve(std::size_t(text.size() / 8));
+    // Every value but the first follows a bracket, a comma or a colon of its own and ends in a
+    // character of its own, so a text of n characters holds at most (n + 1) / 2 values. Room
+    // for that many up front spares the copies of a growing vector, which for a text of tiny
+    // values would hold the nodes twice over.
+    nodes_.reserve(std::size_t(text.size() + 1) / 2);
 }
 
 bool JsonReader::readValue(int depth)

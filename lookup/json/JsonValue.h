@@ -6,7 +6,8 @@
 //
 // The value is stored flat, in reading order, and shares the text it was read from (Qt's implicit
 // sharing) instead of copying its strings; only strings that held escapes are kept decoded on
-// their own. That keeps a large answer's value well below the size of its text.
+// their own. A value inside it (a member, an element) is a view of the same storage, so taking
+// one copies nothing, however large.
 
 #include "lookup/json/EscapedText.h"
 
@@ -23,7 +24,7 @@ class JsonValue {
 public:
     enum class Kind : quint8 { Object, Array, String, Number, True, False, Null };
 
-    Kind kind() const { return nodes_.front().kind(); }
+    Kind kind() const { return nodeAt(root_).kind(); }
 
     // The compact form.
     QString ToString() const;
@@ -42,20 +43,25 @@ public:
     // Calls visit(name, value) for every member of every object in this value, at any depth, in
     // the order of the text: a member comes before the members inside its value. `name` is the
     // decoded name, `value` a MemberValue.
-    template <typename Visit> void forEachMember(Visit&& visit) const { visitMembers(0, visit); }
+    template <typename Visit> void forEachMember(Visit&& visit) const
+    {
+        visitMembers(root_, visit);
+    }
 
     // Whether a string, a number, true or false stands anywhere in this value, this value itself
     // included; member names do not count.
-    bool holdsData() const { return holdsData(0); }
+    bool holdsData() const { return holdsData(root_); }
 
-    // The value of the first member called `name` (exact, with case), taken out of this object;
-    // the rest of this value is dropped. nullptr when this is not an object or has no such member.
-    std::unique_ptr<JsonValue> takeMember(QStringView name) &&;
-    // The same, as a copy; this value stays whole.
+    // The value of the first member called `name` (exact, with case); nullptr when this is not an
+    // object or has no such member. A view: it keeps the whole storage that this value is part of.
     std::unique_ptr<JsonValue> member(QStringView name) const;
-    // The value of this object's only member or this array's only element; nullptr for any
-    // other value.
+    // The value of this object's only member or this array's only element, as a view; nullptr for
+    // any other value.
     std::unique_ptr<JsonValue> soleItem() const;
+
+    // The memory of the storage that this value is part of: the text read, the decoded strings
+    // and the nodes.
+    qsizetype storageBytes() const;
 
     // A string's characters (decoded) or a number's as written; empty for any other kind.
     QStringView scalarText() const;
@@ -114,16 +120,24 @@ private:
         quint32 count_ : 27;   // strings, numbers: length of the text; containers: extent
     };
 
-    JsonValue(QString source, QString decodedTexts, std::vector<Node> nodes);
+    // What a value read and every view of it share.
+    struct Storage {
+        QString source;
+        QString decodedTexts;
+        std::vector<Node> nodes;
+    };
+
+    JsonValue(std::shared_ptr<const Storage> storage, std::size_t root);
 
     // The node of the first member called `name`'s value; none when not an object or absent.
     std::optional<std::size_t> memberAt(QStringView name) const;
-    // A copy of the value at node `at`.
-    std::unique_ptr<JsonValue> copyOf(std::size_t at) const;
+    // The value at node `at`, as a view.
+    std::unique_ptr<JsonValue> viewOf(std::size_t at) const;
 
+    const Node& nodeAt(std::size_t at) const { return storage_->nodes[at]; }
     QStringView text(const Node& node) const
     {
-        const QString& store = node.decoded() ? decodedTexts_ : source_;
+        const QString& store = node.decoded() ? storage_->decodedTexts : storage_->source;
         return QStringView(store).sliced(node.start(), node.length());
     }
 
@@ -136,19 +150,18 @@ private:
     bool holdsData(std::size_t at) const;
     template <Form form, typename Sink> void writeString(const Node& node, Sink& sink) const;
 
-    QString source_;
-    QString decodedTexts_;
-    std::vector<Node> nodes_;
+    std::shared_ptr<const Storage> storage_;
+    std::size_t root_; // the node of this value
 };
 
 template <typename Sink> void JsonValue::writeCompact(Sink&& sink) const
 {
-    writeValue<Form::Compact>(0, sink);
+    writeValue<Form::Compact>(root_, sink);
 }
 
 template <typename Sink> void JsonValue::writeJson(Sink&& sink) const
 {
-    writeValue<Form::Standard>(0, sink);
+    writeValue<Form::Standard>(root_, sink);
 }
 
 template <typename Sink> void JsonValue::writeEscaped(QStringView text, Sink&& sink)
@@ -175,7 +188,7 @@ template <typename Sink> void JsonValue::writeEscaped(QStringView text, Sink&& s
 template <JsonValue::Form form, typename Sink>
 std::size_t JsonValue::writeValue(std::size_t at, Sink& sink) const
 {
-    const Node& node = nodes_[at];
+    const Node& node = nodeAt(at);
     const std::size_t end = at + node.extent();
     switch (node.kind()) {
     case Kind::Object:
@@ -183,7 +196,7 @@ std::size_t JsonValue::writeValue(std::size_t at, Sink& sink) const
         for (std::size_t member = at + 1; member != end;) {
             if (member != at + 1)
                 sink(QChar(u','));
-            writeString<form>(nodes_[member], sink);
+            writeString<form>(nodeAt(member), sink);
             sink(QChar(u':'));
             member = writeValue<form>(member + 1, sink);
         }
@@ -221,13 +234,13 @@ std::size_t JsonValue::writeValue(std::size_t at, Sink& sink) const
 // deep as the nesting, which the reader bounds.
 template <typename Visit> std::size_t JsonValue::visitMembers(std::size_t at, Visit& visit) const
 {
-    const Node& node = nodes_[at];
+    const Node& node = nodeAt(at);
     const std::size_t end = at + node.extent();
     if (node.kind() == Kind::Object) {
         for (std::size_t member = at + 1; member != end;) {
-            const Node& value = nodes_[member + 1];
+            const Node& value = nodeAt(member + 1);
             const bool hasText = value.kind() == Kind::String || value.kind() == Kind::Number;
-            visit(text(nodes_[member]),
+            visit(text(nodeAt(member)),
                   MemberValue{value.kind(), hasText ? text(value) : QStringView()});
             member = visitMembers(member + 1, visit);
         }

@@ -14,7 +14,7 @@ std::unique_ptr<JsonValue> ReadRootElement(const QString& content, const QString
     for (const QStringView name : QStringView(rootElement).split(u'.')) {
         if (!element)
             break;
-        element = std::move(*element).takeMember(name);
+        element = element->member(name);
     }
     return element;
 }

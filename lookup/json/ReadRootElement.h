@@ -11,8 +11,8 @@
 
 namespace nifcheck {
 
-// The element, taken out of the answer read from `content` (the rest is dropped); nullptr when
-// the content is empty, is not JSON, or has no such element.
+// The element of the answer read from `content`, a view that keeps the answer's whole value;
+// nullptr when the content is empty, is not JSON, or has no such element.
 std::unique_ptr<JsonValue> ReadRootElement(const QString& content, const QString& rootElement);
 
 } // namespace nifcheck

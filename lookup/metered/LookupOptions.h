@@ -17,7 +17,7 @@ struct LookupOptions {
     QList<RequestLimit> quota;                                 // empty: no pacing
     std::chrono::milliseconds maxWait = std::chrono::hours(1); // longer waits stop the asking
     bool keepRecordsText = false; // an outcome found keeps the records text
-    bool keepRecord = false;      // an outcome found keeps the records as JSON
+    bool keepRecord = false;      // an outcome found keeps the records as read
 };
 
 } // namespace nifcheck

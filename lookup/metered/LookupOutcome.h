@@ -2,10 +2,13 @@
 // What became of one number looked up against a metered key: found (with where the
 // answer came from and when it arrived), invalid, or failed with a message and why.
 
+#include "lookup/json/JsonValue.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <array>
+#include <memory>
 
 namespace nifcheck {
 
@@ -24,14 +27,14 @@ struct LookupOutcome {
     // When Ok: the detail texts in the order of ResponseKeys (title, address, city, email,
     // phone, website).
     std::array<QString, 6> details;
-    Source source = Source::Service;  // when Ok
-    QDateTime fetched;                // when Ok: when the answer arrived, UTC
-    QString recordsText;              // when Ok and LookupOptions::keepRecordsText
-    QString recordsJson;              // when Ok and LookupOptions::keepRecord: the records as JSON
-    QString error;                    // when Failed: the failure's message
-    Failure failure = Failure::Other; // when Failed
-    QDateTime nextAllowed;            // when Failed by the quota, or by a service that asks to wait
-    QString serviceMessage;           // when Refused
+    Source source = Source::Service;          // when Ok
+    QDateTime fetched;                        // when Ok: when the answer arrived, UTC
+    QString recordsText;                      // when Ok and LookupOptions::keepRecordsText
+    std::shared_ptr<const JsonValue> records; // when Ok and LookupOptions::keepRecord: as read
+    QString error;                            // when Failed: the failure's message
+    Failure failure = Failure::Other;         // when Failed
+    QDateTime nextAllowed;  // when Failed by the quota, or by a service that asks to wait
+    QString serviceMessage; // when Refused
 };
 
 } // namespace nifcheck

@@ -75,7 +75,7 @@ QString messageOf(const std::exception& failure)
 std::optional<QString> serviceMessageOf(AnswerReader& reader, const ServiceAnswer& answer)
 {
     try {
-        reader.read(answer, RecordForms{.text = false, .json = false});
+        reader.read(answer, RecordForms{.text = false, .value = false});
     } catch (const ServiceRefusal& refusal) {
         return QString::fromUtf8(refusal.what());
     } catch (const std::exception&) {
@@ -205,7 +205,7 @@ LookupOutcome MeteredLookup::outcomeOf(const QString& number, AnswerReader& read
 
 RecordForms MeteredLookup::recordForms() const
 {
-    return RecordForms{.text = options_.keepRecordsText, .json = options_.keepRecord};
+    return RecordForms{.text = options_.keepRecordsText, .value = options_.keepRecord};
 }
 
 LookupOutcome MeteredLookup::found(LookupResult result, LookupOutcome::Source source,
@@ -216,7 +216,7 @@ LookupOutcome MeteredLookup::found(LookupResult result, LookupOutcome::Source so
     outcome.details = std::move(result.details);
     // Empty unless the options keep them: the reader made only those (recordForms()).
     outcome.recordsText = std::move(result.recordsText);
-    outcome.recordsJson = std::move(result.recordsJson);
+    outcome.records = std::move(result.records);
     outcome.source = source;
     outcome.fetched = fetched;
     return outcome;

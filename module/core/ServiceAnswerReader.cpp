@@ -43,7 +43,7 @@ LookupResult ServiceAnswerReader::read(ServiceAnswer answer, RecordForms forms)
         throw ERESTException(answer.statusLine);
     const QString content = BodyText(answer.body, answer.contentType);
     answer.body.clear(); // only the text is read from here on
-    const std::unique_ptr<JsonValue> records = ReadRootElement(content, QStringLiteral("records"));
+    std::unique_ptr<JsonValue> records = ReadRootElement(content, QStringLiteral("records"));
     if (!holdsRecord(records.get())) {
         if (const QString message = errorMessageOf(content); !message.isEmpty())
             throw ServiceRefusal(message);
@@ -54,9 +54,12 @@ LookupResult ServiceAnswerReader::read(ServiceAnswer answer, RecordForms forms)
     // The number's own record when the records name one by it; else the whole records.
     const std::unique_ptr<JsonValue> own =
         answer.number.isEmpty() ? nullptr : records->member(answer.number);
-    return LookupResult{.recordsText = forms.text ? TJson::Format(records.get()) : QString(),
-                        .recordsJson = forms.json ? records->toJson() : QString(),
-                        .details = RecordDetails(own ? *own : *records)};
+    LookupResult result;
+    result.recordsText = forms.text ? TJson::Format(records.get()) : QString();
+    result.details = RecordDetails(own ? *own : *records);
+    if (forms.value)
+        result.records = std::move(records);
+    return result;
 }
 
 } // namespace nifcheck
