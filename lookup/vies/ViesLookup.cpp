@@ -34,6 +34,13 @@ QString ViesLookup::stopReason()
     return stopped_;
 }
 
+void ViesLookup::stopAsking(const QString& reason)
+{
+    const std::lock_guard lock(mutex_);
+    if (stopped_.isEmpty())
+        stopped_ = reason;
+}
+
 void ViesLookup::warnOnce(const QString& message, const Warn& tellUser)
 {
     {
@@ -108,11 +115,8 @@ ViesOutcome ViesLookup::lookUp(const QString& number, ViesClient& client, const 
             return outcome;
         }
         outcome.answer.clear();
-        if (outcome.verdict.failure == ViesFailureKind::Blocked) {
-            const std::lock_guard lock(mutex_);
-            if (stopped_.isEmpty())
-                stopped_ = outcome.verdict.reason;
-        }
+        if (outcome.verdict.failure == ViesFailureKind::Blocked)
+            stopAsking(outcome.verdict.reason);
         if (outcome.verdict.failure != ViesFailureKind::Retryable ||
             waited + next > options_.maxWait || !pause(next))
             return outcome;

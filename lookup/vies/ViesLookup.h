@@ -50,6 +50,9 @@ public:
 
     // Why no more requests are sent; empty while they are.
     QString stopReason();
+    // Sends no more requests: every later number that the store cannot answer fails with
+    // `reason`.
+    void stopAsking(const QString& reason);
 
 private:
     void keep(const QString& number, const ViesOutcome& outcome, const QString& contentType,
