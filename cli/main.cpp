@@ -24,8 +24,8 @@ namespace {
 constexpr Subcommand Subcommands[] = {
     {"check", "Check numbers given as arguments, on standard input or in a file", runCheck},
     {"lookup", "Look numbers up online with the window's settings", runLookup},
-    {"vies", "Ask the EU's VIES whether numbers are registered for intra-EU VAT", runVies},
     {"saft", "Check the parties of a SAF-T (PT) file against the register", runSaft},
+    {"vies", "Ask the EU's VIES whether numbers are registered for intra-EU VAT", runVies},
     {"config", "Write the lookup host, the access key (from standard input) and the quota",
      runConfig},
     {"store", "Show the answers that lookup keeps, or remove some or all", runStore},
