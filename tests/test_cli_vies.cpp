@@ -6,11 +6,14 @@
 #include "tests/support/LoopbackVies.h"
 #include "tests/support/ScratchConfigHome.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <gtest/gtest.h>
+
+#include <regex>
 
 namespace nifcheck {
 
@@ -139,6 +142,34 @@ TEST_F(CliViesTest, KeptAnswersAnswerAgainUnlessRefreshedAndOfflineAsksNothing)
     const CliOutcome offline = vies({"500000000", "--offline"});
     EXPECT_EQ(offline.status, 3);
     EXPECT_EQ(server.requestsFor(), 2);
+}
+
+// The proof of a check, as an accountant files it: the answer as received with its SHA-256,
+// when it was fetched and VIES's consultation number.
+TEST_F(CliViesTest, StoreShowPrintsTheProofOfEachKeptAnswer)
+{
+    LoopbackVies server({{"509442013", {Reply{200, Padaria}}}});
+    useVies(server, "500000000");
+    EXPECT_EQ(runCli({"store", "show", "509442013"}).status, 1);
+    ASSERT_EQ(vies({"509442013"}).status, 0);
+
+    const CliOutcome shown = runCli({"store", "show", "509442013"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    const std::string sha256 =
+        QCryptographicHash::hash(Padaria, QCryptographicHash::Sha256).toHex().toStdString();
+    const std::regex proof("service: " + server.base().toStdString() +
+                           "\nfetched: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\n"
+                           "content-type: application/json\n"
+                           "sha256: " +
+                           sha256 +
+                           "\n"
+                           "request-date: 2026-12-18T09:15:02Z\n"
+                           "consultation-number: WAPIAAAAZNgfuVoL\n"
+                           "answer:\n([^]*)\n\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(shown.out, match, proof)) << shown.out;
+    EXPECT_EQ(match[1].str(), Padaria.toStdString()) << "printed byte for byte";
+    EXPECT_EQ(runCli({"store", "show", "509442014"}).status, 2);
 }
 
 TEST_F(CliViesTest, RefusesARunThatCannotBeDone)
