@@ -196,14 +196,19 @@ int askVies(const ViesRun& run, const SubcommandArguments& arguments)
                 const int fd = inputFile ? inputFile->fd() : STDIN_FILENO;
                 LineReader reader(fd, inputFile ? inputFile->name() : "standard input", LongestLine,
                                   [&output] { output.flush(); });
+                QString longLine; // the start of a line that comes in pieces
+                bool inLongLine = false;
                 reader.readLines(
                     [&](std::string_view line) {
                         batch.add(askedNumber(line, run.compact), QString::fromUtf8(line));
                     },
                     [&](std::string_view piece, bool endsLine) {
                         // A line this long is no number: it is printed invalid, by its start.
+                        if (!inLongLine)
+                            longLine = QString::fromUtf8(piece.substr(0, 64));
+                        inLongLine = !endsLine;
                         if (endsLine)
-                            batch.add({}, QString::fromUtf8(piece.substr(0, 64)));
+                            batch.add({}, longLine);
                     });
             } catch (const IoError& error) {
                 readError = error;
