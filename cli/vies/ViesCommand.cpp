@@ -217,14 +217,14 @@ int askVies(const ViesRun& run, const SubcommandArguments& arguments)
         batch.finish();
         const ViesBatch::Counts& counts = batch.counts();
         if (run.summary || isatty(STDERR_FILENO)) {
-            tell(QStringLiteral("%1 numbers: %2 registered, %3 not registered (%4 from the "
-                                "store), %5 invalid, %6 failed")
+            tell(QStringLiteral("%1 numbers: %2 registered, %3 not registered, %4 invalid, %5 "
+                                "failed; %6 answers from the store")
                      .arg(counts.numbers)
                      .arg(counts.registered)
                      .arg(counts.notRegistered)
-                     .arg(counts.fromStore)
                      .arg(counts.invalid)
-                     .arg(counts.failed));
+                     .arg(counts.failed)
+                     .arg(counts.fromStore));
         }
         if (readError)
             return fail(*readError);
