@@ -6,7 +6,7 @@
 // (bench/saft_master_data.py, also up to the end of MasterFiles), measured by turns; then
 // the peak of the same master data with a tenth of the invoices, to show that the invoices
 // cost nothing.
-//   saft_bench [size in MiB, default 1024]
+//   saft_bench [size in MiB, default 1024] [path of nifcheck-cli]
 #include "bench/TypicalAnswer.h"
 #include "lookup/address/LookupAddress.h"
 #include "module/store/SqliteAnswerStore.h"
@@ -188,7 +188,7 @@ int main(int argc, char* argv[])
     writeSaft(large, size);
     writeSaft(small, size / 10);
 
-    const std::string program = NIFCHECK_CLI;
+    const std::string program = argc > 2 ? argv[2] : NIFCHECK_CLI;
     const std::string script = NIFCHECK_BENCH_DIR "/saft_master_data.py";
     RunResult ours{1e9, 0, 0};
     RunResult python{1e9, 0, 0};

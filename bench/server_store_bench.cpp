@@ -154,9 +154,9 @@ int main(int argc, char* argv[])
     const double serverSeconds = lookupSeconds(program, list);
     std::printf("lookup --jobs 4, %d numbers from the store:\n"
                 "  local file             %8.0f numbers/s (%.3f s)\n"
-                "  server, Unix socket    %8.0f numbers/s (%.3f s)\n",
+                "  server, Unix socket    %8.0f numbers/s (%.3f s), %.2fx the local file's\n",
                 StoredCount, StoredCount / localSeconds, localSeconds, StoredCount / serverSeconds,
-                serverSeconds);
+                serverSeconds, localSeconds / serverSeconds);
 
     SqliteAnswerStore local(localFile);
     const RoundTrips localTrips = reservationRoundTrips(local, service);

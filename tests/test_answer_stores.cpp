@@ -87,6 +87,30 @@ TEST_P(AnswerStoreTest, AnswersAreKeptAsReceivedAndReplaced)
     EXPECT_EQ(store().answer(Service, "123456789")->fetched, at(1s));
 }
 
+// Many numbers in one read: only those kept for the service, no answer over the size asked for,
+// and numbers with the characters that a list's encoding could trip on.
+TEST_P(AnswerStoreTest, AnswersOfManyNumbersAreReadAtOnce)
+{
+    const QStringList numbers = {"123456789", "5\"a,b{c}\\", "é 1", "500000000", "999999990"};
+    store().keep(Service, numbers[0], StoredAnswer{at(1s), "application/json", "one"});
+    store().keep(Service, numbers[1], StoredAnswer{at(2s), "text/plain", QByteArray("t\0o", 3)});
+    store().keep(Service, numbers[2], StoredAnswer{at(3s), "text/plain", "three"});
+    store().keep(Service, numbers[3], StoredAnswer{at(4s), "text/plain", "four bytes over"});
+    store().keep(Service + "/", numbers[4], StoredAnswer{at(5s), "text/plain", "other"});
+
+    const QHash<QString, StoredAnswer> kept =
+        store().answers(Service, numbers + QStringList{numbers[0], "111111111"}, 5);
+    EXPECT_EQ(kept.size(), 3);
+    ASSERT_TRUE(kept.contains(numbers[0]));
+    EXPECT_EQ(kept[numbers[0]].fetched, at(1s));
+    EXPECT_EQ(kept[numbers[0]].contentType, "application/json");
+    EXPECT_EQ(kept[numbers[0]].body, "one");
+    EXPECT_EQ(kept.value(numbers[1]).body, QByteArray("t\0o", 3));
+    EXPECT_EQ(kept.value(numbers[2]).body, "three") << "five bytes: at the size asked for";
+    EXPECT_FALSE(kept.contains(numbers[3])) << "over the size: read on its own";
+    EXPECT_TRUE(store().answers(Service, {}, 5).isEmpty());
+}
+
 // Two requests per 10 seconds: a request counts as now while under way, and from the end
 // of its exchange once that is written.
 TEST_P(AnswerStoreTest, ReservationsKeepTheLimitByTheEndsOfTheExchanges)

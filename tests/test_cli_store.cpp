@@ -256,6 +256,49 @@ TEST_F(CliStoreTest, MaxAgeRefreshAndOfflineDecideWhatIsAsked)
     EXPECT_EQ(server.requestsFor(QByteArray::fromStdString(Numbers[1])), 0);
 }
 
+// A list longer than the store reads at once: kept answers and new numbers interleaved,
+// repeats and invalid numbers among them, each number asked once over both runs, the lines in
+// the list's order whatever the jobs.
+TEST_F(CliStoreTest, LongListsReadKeptAnswersManyAtATimeInTheirOrder)
+{
+    std::vector<std::string> numbers;
+    for (int n = 10'000'000; numbers.size() < 700; ++n) {
+        int sum = 0;
+        const std::string digits = std::to_string(n);
+        for (int i = 0; i < 8; ++i)
+            sum += (9 - i) * (digits[i] - '0');
+        const int check = 11 - sum % 11;
+        numbers.push_back(digits + std::to_string(check >= 10 ? 0 : check));
+    }
+    const RoutedLookupServer server(titleRoutes(numbers));
+    std::string kept;
+    for (std::size_t i = 0; i < numbers.size(); i += 3)
+        kept += numbers[i] + '\n';
+    ASSERT_EQ(run(server, {"lookup"}, {.input = wholeInput(kept)}).status, AllFound);
+
+    std::string list;
+    std::string expected;
+    std::string offline;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        list += numbers[i] + '\n';
+        expected += titleLine(numbers[i]);
+        offline +=
+            i % 3 == 0 ? titleLine(numbers[i]) : numbers[i] + "\tfailed\tnot in the local store\n";
+        if (i % 97 == 0) {
+            list += "123\n" + numbers[0] + '\n';
+            expected += "123\tinvalid\n" + titleLine(numbers[0]);
+            offline += "123\tinvalid\n" + titleLine(numbers[0]);
+        }
+    }
+    const CliOutcome withoutAsking =
+        run(server, {"lookup", "--offline", "--jobs", "4"}, {.input = wholeInput(list)});
+    EXPECT_EQ(withoutAsking.out, offline);
+    const CliOutcome full = run(server, {"lookup", "--jobs", "4"}, {.input = wholeInput(list)});
+    EXPECT_EQ(full.out, expected);
+    for (const std::string& number : numbers)
+        ASSERT_EQ(server.requestsFor(QByteArray::fromStdString(number)), 1) << number;
+}
+
 TEST_F(CliStoreTest, QuotaHoldsForTwoRunsAtOnce)
 {
     const RoutedLookupServer server(titleRoutes(Numbers));

@@ -61,6 +61,7 @@ LookupBatch::~LookupBatch()
     {
         const std::lock_guard lock(mutex_);
         closing_ = true;
+        pending_.clear();
         queue_.clear();
         // Readings waiting for the budget that these outcomes hold go ahead.
         unprinted_.clear();
@@ -74,12 +75,10 @@ LookupBatch::~LookupBatch()
 void LookupBatch::add(const QString& number, const QString& written, QByteArray payload)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] {
-        return (unprinted_.size() < MaxUnprinted &&
-                unprintedPayloadBytes_ < MaxUnprintedPayloadBytes &&
-                waitingResultBytes_ < MaxWaitingResultBytes) ||
-               outputError_;
-    });
+    // The lines waiting for room may wait for these lookups.
+    if (!hasRoom())
+        readPending(lock);
+    changed_.wait(lock, [this] { return hasRoom() || outputError_; });
     throwIfOutputFailed();
 
     Line line{number, written, std::move(payload), nullptr};
@@ -88,34 +87,69 @@ void LookupBatch::add(const QString& number, const QString& written, QByteArray 
     } else if (const auto known = lookups_.constFind(number); known != lookups_.cend()) {
         line.lookup = *known;
     } else {
-        // Only this thread adds lookups: the number stays new while the store is read.
-        lock.unlock();
-        std::optional<LookupOutcome> stored;
-        if (reader_)
-            stored = metered_.fromStore(number, *reader_,
-                                        [this](const QString& message) { warn(message); });
-        lock.lock();
         auto lookup = std::make_shared<Lookup>(Lookup{number, false, {}});
         ++total_;
-        if (stored) {
-            complete(*lookup, std::move(*stored));
-        } else {
-            lookups_.insert(number, lookup);
-            queue_.push_back(lookup);
-            queued_.notify_one();
-        }
+        lookups_.insert(number, lookup);
+        pending_.push_back(lookup);
         line.lookup = std::move(lookup);
         showProgress();
     }
     unprintedPayloadBytes_ += line.payload.size();
     unprinted_.push_back(std::move(line));
+    if (qsizetype(pending_.size()) >= StoreBatch)
+        readPending(lock);
     printReady(false);
     throwIfOutputFailed();
 }
 
+bool LookupBatch::hasRoom() const
+{
+    return unprinted_.size() < MaxUnprinted && unprintedPayloadBytes_ < MaxUnprintedPayloadBytes &&
+           waitingResultBytes_ < MaxWaitingResultBytes;
+}
+
+void LookupBatch::readPending(std::unique_lock<std::mutex>& lock)
+{
+    if (pending_.empty())
+        return;
+    const std::vector<std::shared_ptr<Lookup>> reading = std::exchange(pending_, {});
+    // The outcomes read stay under the room left for outcomes waiting to be printed; the rest
+    // are read by the threads, one by one, as room is made.
+    const qsizetype room = MaxWaitingResultBytes - waitingResultBytes_;
+    QHash<QString, LookupOutcome> stored;
+    if (reader_ && room > 0) {
+        QStringList numbers;
+        for (const std::shared_ptr<Lookup>& lookup : reading)
+            numbers.append(lookup->number);
+        // Only this thread adds lookups: the numbers stay pending while the store is read.
+        lock.unlock();
+        qsizetype bytes = 0;
+        metered_.fromStore(
+            numbers, *reader_, [this](const QString& message) { warn(message); },
+            [&](const QString& number, LookupOutcome outcome) {
+                bytes += bytesOf(outcome);
+                stored.insert(number, std::move(outcome));
+                return bytes < room;
+            });
+        lock.lock();
+    }
+    for (const std::shared_ptr<Lookup>& lookup : reading) {
+        if (const auto found = stored.find(lookup->number); found != stored.end()) {
+            complete(*lookup, std::move(*found));
+            // The store answers the repeats that come later.
+            lookups_.remove(lookup->number);
+        } else {
+            queue_.push_back(lookup);
+        }
+    }
+    queued_.notify_all();
+    printReady(false);
+}
+
 void LookupBatch::flush()
 {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    readPending(lock);
     throwIfOutputFailed();
     try {
         output_.flush();
@@ -129,6 +163,7 @@ void LookupBatch::finish()
 {
     {
         std::unique_lock lock(mutex_);
+        readPending(lock);
         changed_.wait(lock, [this] { return unprinted_.empty() || outputError_; });
         progress_.clear();
     }

@@ -8,7 +8,9 @@
 // add() waits for room. The outcomes that wait to be printed are held under
 // MaxWaitingResultBytes: past that, add() waits and no thread starts a lookup other than
 // the one the output waits for. MeteredLookup answers each number: add() itself takes a
-// usable answer from the store, the threads ask the service for the others. The outcome of
+// usable answer from the store, StoreBatch numbers at a time (one round trip; a batch is read
+// before add() waits for room and before the input is read again), the threads ask the service
+// for the others. The outcome of
 // every number asked of the service is kept to answer its repeats, unless it is larger than
 // LargestRepeatedOutcomeBytes (then a repeat is looked up again); the store answers its own
 // repeats. The threads read the answers into details within a ReadingBudget of
@@ -54,6 +56,8 @@ public:
     // details of many MiB each.
     static constexpr qsizetype MaxWaitingResultBytes = 32 * 1024 * 1024;
     static constexpr qsizetype LargestRepeatedOutcomeBytes = 1024 * 1024;
+    // New numbers whose kept answers are read from the store in one round trip.
+    static constexpr qsizetype StoreBatch = 256;
     // Enough for readings of answers of ordinary size side by side, and their records waiting to
     // be printed; one at the size bound (16 MiB) reads alone.
     static constexpr qsizetype MaxReadingBytes = 192 * 1024 * 1024;
@@ -104,6 +108,11 @@ private:
         std::shared_ptr<Lookup> lookup; // none: an invalid number
     };
 
+    // Whether add() may hold one more line. Called with mutex_ held.
+    bool hasRoom() const;
+    // Reads the kept answers of the pending lookups: those answered are done, the others
+    // queued for the threads. Called with `lock` held, which it lets go meanwhile.
+    void readPending(std::unique_lock<std::mutex>& lock);
     void work(OnlineLookup& lookup);
     // Whether a thread may start the lookup at the front of the queue. Called with mutex_
     // held.
@@ -138,6 +147,7 @@ private:
     std::condition_variable changed_; // a lookup is done, a line printed, or closing_ set
     std::condition_variable queued_;  // a lookup was queued, or closing_ set
     std::deque<Line> unprinted_;
+    std::vector<std::shared_ptr<Lookup>> pending_;    // lookups whose kept answer is not read
     std::deque<std::shared_ptr<Lookup>> queue_;       // lookups not started yet
     QHash<QString, std::shared_ptr<Lookup>> lookups_; // the numbers looked up, by number
     qsizetype total_ = 0;                             // lookups started

@@ -17,6 +17,7 @@
 #include "lookup/api/StoredAnswer.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,11 @@ public:
     virtual ~AnswerStore() = default;
 
     virtual std::optional<StoredAnswer> answer(const QString& service, const QString& number) = 0;
+    // The answers kept for those of `numbers` whose body is at most `largestBody` bytes, by
+    // number, read in one round trip: a list's numbers are read many at a time. A number
+    // missing from the result has no answer or a larger one (read that with answer()).
+    virtual QHash<QString, StoredAnswer> answers(const QString& service, const QStringList& numbers,
+                                                 qsizetype largestBody) = 0;
     // Keeps `answer` in place of any other for that number.
     virtual void keep(const QString& service, const QString& number,
                       const StoredAnswer& answer) = 0;

@@ -238,6 +238,31 @@ std::optional<LookupOutcome> MeteredLookup::keptAnswer(const QString& number, An
     return stored(number, reader, tellUser, std::chrono::milliseconds::max());
 }
 
+void MeteredLookup::fromStore(const QStringList& numbers, AnswerReader& reader,
+                              const Warn& tellUser, const Visit& visit)
+{
+    warnIfReadOnly(tellUser);
+    if (options_.refresh || !store_)
+        return;
+    QHash<QString, StoredAnswer> kept;
+    try {
+        kept = store_->answers(service_, numbers, LargestBatchedAnswer);
+    } catch (const StoreError& error) {
+        storeFailed(error, tellUser);
+        return;
+    }
+    for (const QString& number : numbers) {
+        const auto answer = kept.find(number);
+        if (answer == kept.end())
+            continue;
+        std::optional<LookupOutcome> outcome =
+            outcomeOfKept(number, std::move(*answer), reader, options_.maxAge);
+        kept.erase(answer); // its bytes are read: they go before the next are
+        if (outcome && !visit(number, std::move(*outcome)))
+            return;
+    }
+}
+
 std::optional<LookupOutcome> MeteredLookup::stored(const QString& number, AnswerReader& reader,
                                                    const Warn& tellUser,
                                                    std::chrono::milliseconds maxAge)
@@ -250,15 +275,24 @@ std::optional<LookupOutcome> MeteredLookup::stored(const QString& number, Answer
     } catch (const StoreError& error) {
         storeFailed(error, tellUser);
     }
-    if (!kept || kept->fetched.msecsTo(QDateTime::currentDateTimeUtc()) >= maxAge.count())
+    if (!kept)
+        return std::nullopt;
+    return outcomeOfKept(number, std::move(*kept), reader, maxAge);
+}
+
+std::optional<LookupOutcome> MeteredLookup::outcomeOfKept(const QString& number, StoredAnswer kept,
+                                                          AnswerReader& reader,
+                                                          std::chrono::milliseconds maxAge) const
+{
+    if (kept.fetched.msecsTo(QDateTime::currentDateTimeUtc()) >= maxAge.count())
         return std::nullopt;
     try {
         ServiceAnswer answer;
         answer.number = number;
-        answer.contentType = kept->contentType;
-        answer.body = std::move(kept->body);
+        answer.contentType = kept.contentType;
+        answer.body = std::move(kept.body);
         return found(reader.read(std::move(answer), recordForms()), LookupOutcome::Source::Store,
-                     kept->fetched);
+                     kept.fetched);
     } catch (const NoRecord& none) {
         return noRecord(none);
     } catch (const std::exception&) {

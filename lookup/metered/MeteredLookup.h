@@ -27,6 +27,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <mutex>
@@ -38,6 +39,8 @@ namespace nifcheck {
 class MeteredLookup {
 public:
     static constexpr qsizetype LargestKeptAnswer = qsizetype(1) << 20;
+    // A real record is a few KiB: a batch of a few hundred answers stays within a few MiB.
+    static constexpr qsizetype LargestBatchedAnswer = qsizetype(64) << 10;
 
     // What the lookup works with besides its options.
     struct Setup {
@@ -67,6 +70,13 @@ public:
     // with a reader of the calling thread.
     std::optional<LookupOutcome> fromStore(const QString& number, AnswerReader& reader,
                                            const Warn& tellUser);
+    // Reads the stored answers of `numbers` many at a time (one round trip to the store), as
+    // fromStore does for one, and gives `visit` the outcome of each number that has a usable
+    // one, until it returns false. Answers over LargestBatchedAnswer are left for fromStore,
+    // so that a batch holds a bounded size.
+    using Visit = std::function<bool(const QString& number, LookupOutcome outcome)>;
+    void fromStore(const QStringList& numbers, AnswerReader& reader, const Warn& tellUser,
+                   const Visit& visit);
     // The outcome of the stored answer for `number` of any age; nothing without one.
     std::optional<LookupOutcome> keptAnswer(const QString& number, AnswerReader& reader,
                                             const Warn& tellUser);
@@ -94,6 +104,10 @@ private:
                             const QDateTime& fetched, const Warn& tellUser);
     std::optional<LookupOutcome> stored(const QString& number, AnswerReader& reader,
                                         const Warn& tellUser, std::chrono::milliseconds maxAge);
+    // The outcome of `kept` when it is younger than `maxAge` and can be read.
+    std::optional<LookupOutcome> outcomeOfKept(const QString& number, StoredAnswer kept,
+                                               AnswerReader& reader,
+                                               std::chrono::milliseconds maxAge) const;
     // The forms of the whole records that the options keep.
     RecordForms recordForms() const;
     LookupOutcome found(LookupResult result, LookupOutcome::Source source,

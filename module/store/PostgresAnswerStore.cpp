@@ -47,6 +47,7 @@ constexpr int AnswersAtATime = 500;
 constexpr Oid ByteaType = 17;
 constexpr Oid Int8Type = 20;
 constexpr Oid TextType = 25;
+constexpr Oid TextArrayType = 1009;
 
 constexpr const char* Schema = R"(
 CREATE TABLE nifcheck_answers (
@@ -82,6 +83,28 @@ class Parameters {
 public:
     Parameters& text(const QString& value) { return add(value.toUtf8(), TextType); }
     Parameters& bytes(const QByteArray& value) { return add(value, ByteaType); }
+    // A text[] of one dimension, in the binary form of arrays: a header, then each element's
+    // length and bytes.
+    Parameters& texts(const QStringList& values)
+    {
+        QByteArray array;
+        const auto append = [&array](qint32 value) {
+            char bigEndian[sizeof value];
+            qToBigEndian(value, bigEndian);
+            array.append(bigEndian, sizeof value);
+        };
+        append(1); // dimensions
+        append(0); // no nulls
+        append(qint32(TextType));
+        append(qint32(values.size()));
+        append(1); // the first index
+        for (const QString& value : values) {
+            const QByteArray text = value.toUtf8();
+            append(qint32(text.size()));
+            array.append(text);
+        }
+        return add(array, TextArrayType);
+    }
     Parameters& integer(qint64 value)
     {
         QByteArray bigEndian(sizeof value, Qt::Uninitialized);
@@ -451,6 +474,28 @@ std::optional<StoredAnswer> PostgresAnswerStore::answer(const QString& service,
         return std::nullopt;
     return StoredAnswer{timeOf(integerAt(read.get(), 0, 0)), textAt(read.get(), 0, 1),
                         bytesAt(read.get(), 0, 2)};
+}
+
+QHash<QString, StoredAnswer> PostgresAnswerStore::answers(const QString& service,
+                                                          const QStringList& numbers,
+                                                          qsizetype largestBody)
+{
+    QHash<QString, StoredAnswer> found;
+    if (numbers.isEmpty())
+        return found;
+    const std::lock_guard lock(mutex_);
+    connection_->ensureOpen();
+    const Result rows = connection_->run(
+        "SELECT nif, fetched, content_type, body FROM nifcheck_answers WHERE service = $1 "
+        "AND nif = ANY($2) AND octet_length(body) <= $3",
+        Parameters().text(service).texts(numbers).integer(largestBody), StoreError::Kind::Unusable);
+    const int count = PQntuples(rows.get());
+    for (int row = 0; row < count; ++row) {
+        found.insert(textAt(rows.get(), row, 0),
+                     StoredAnswer{timeOf(integerAt(rows.get(), row, 1)), textAt(rows.get(), row, 2),
+                                  bytesAt(rows.get(), row, 3)});
+    }
+    return found;
 }
 
 void PostgresAnswerStore::keep(const QString& service, const QString& number,

@@ -27,6 +27,8 @@ public:
     PostgresAnswerStore& operator=(const PostgresAnswerStore&) = delete;
 
     std::optional<StoredAnswer> answer(const QString& service, const QString& number) override;
+    QHash<QString, StoredAnswer> answers(const QString& service, const QStringList& numbers,
+                                         qsizetype largestBody) override;
     void keep(const QString& service, const QString& number, const StoredAnswer& answer) override;
     LedgerReservation reserveRequest(const QString& service, const QString& keyHash,
                                      const QList<RequestLimit>& limits,

@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -241,6 +243,7 @@ struct SqliteAnswerStore::Database {
     const QString readOnlyReason; // empty when the store is written
     sqlite3* handle = nullptr;
     std::unique_ptr<Statement> readAnswer;
+    std::unique_ptr<Statement> readAnswers;
     std::unique_ptr<Statement> writeAnswer;
     std::unique_ptr<Statement> nthLatestEntry;
     std::unique_ptr<Statement> writeEntry;
@@ -257,6 +260,10 @@ struct SqliteAnswerStore::Database {
         execute("PRAGMA secure_delete=ON");
         readAnswer = std::make_unique<Statement>(
             *this, "SELECT fetched, content_type, body FROM answers WHERE service = ? AND nif = ?");
+        // The numbers come as a JSON array of texts.
+        readAnswers = std::make_unique<Statement>(
+            *this, "SELECT nif, fetched, content_type, body FROM answers WHERE service = ?1 "
+                   "AND nif IN (SELECT value FROM json_each(?2)) AND length(body) <= ?3");
         writeAnswer = std::make_unique<Statement>(
             *this, "INSERT OR REPLACE INTO answers (service, nif, fetched, content_type, body) "
                    "VALUES (?, ?, ?, ?, ?)");
@@ -400,6 +407,24 @@ std::optional<StoredAnswer> SqliteAnswerStore::answer(const QString& service, co
     StoredAnswer answer{timeOf(read.integer(0)), read.text(1), read.blob(2)};
     read.reset();
     return answer;
+}
+
+QHash<QString, StoredAnswer> SqliteAnswerStore::answers(const QString& service,
+                                                        const QStringList& numbers,
+                                                        qsizetype largestBody)
+{
+    QHash<QString, StoredAnswer> found;
+    if (numbers.isEmpty())
+        return found;
+    const QByteArray list =
+        QJsonDocument(QJsonArray::fromStringList(numbers)).toJson(QJsonDocument::Compact);
+    const std::lock_guard lock(mutex_);
+    Database::Statement& read = *database_->readAnswers;
+    read.bind(1, service).bind(2, QString::fromUtf8(list)).bind(3, qint64(largestBody));
+    while (read.step(StoreError::Kind::Unusable))
+        found.insert(read.text(0),
+                     StoredAnswer{timeOf(read.integer(1)), read.text(2), read.blob(3)});
+    return found;
 }
 
 void SqliteAnswerStore::keep(const QString& service, const QString& number,
