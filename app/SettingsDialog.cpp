@@ -5,6 +5,7 @@
 #include "lookup/settings/QuotaSetting.h"
 #include "lookup/settings/Settings.h"
 #include "lookup/settings/SettingsRules.h"
+#include "lookup/settings/ViesSettings.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -41,6 +42,9 @@ QString inFileText(KeyringStore why)
     return QStringLiteral("A chave de acesso fica no ficheiro %1, que só a sua conta pode ler: %2.")
         .arg(settingsFilePath(), fileReason(why));
 }
+
+const QString AskViesText =
+    QStringLiteral("Consultar o VIES (UE) quando o serviço de consulta não responder");
 
 const QString InKeyringText =
     QStringLiteral("A chave de acesso fica no porta-chaves do ambiente de trabalho.");
@@ -101,6 +105,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
       accessKey_(named(new QLineEdit, QStringLiteral("Chave de acesso"))),
       showKey_(named(new QCheckBox(QStringLiteral("Mostrar")), QStringLiteral("Mostrar"))),
       quota_(named(new QLineEdit(readQuotaSetting()), QStringLiteral("Limite de pedidos"))),
+      askVies_(named(new QCheckBox(AskViesText), AskViesText)),
+      viesRequester_(named(new QLineEdit, QStringLiteral("O seu NIF para o VIES"))),
       keyPlace_(new QLabel), message_(new QLabel),
       save_(named(new QPushButton(QStringLiteral("Guardar")), QStringLiteral("Guardar"))),
       cancel_(named(new QPushButton(QStringLiteral("Cancelar")), QStringLiteral("Cancelar"))),
@@ -113,6 +119,13 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     showKey_->setObjectName(QStringLiteral("showKey"));
     quota_->setObjectName(QStringLiteral("quota"));
     quota_->setPlaceholderText(QStringLiteral("1/min,10/h,100/d,1000/month"));
+    const ViesSettings vies = readViesSettings().settings;
+    viesService_ = vies.service.isEmpty() ? ViesDefaultService : vies.service;
+    askVies_->setObjectName(QStringLiteral("askVies"));
+    askVies_->setChecked(!vies.service.isEmpty());
+    viesRequester_->setObjectName(QStringLiteral("viesRequester"));
+    viesRequester_->setText(vies.requester);
+    viesRequester_->setPlaceholderText(QStringLiteral("para o número de consulta"));
     keyPlace_->setObjectName(QStringLiteral("keyPlace"));
     keyPlace_->setWordWrap(true);
     const AccessKeyInForce inForce = ReadAccessKeyInForce();
@@ -133,6 +146,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     keyRow->addWidget(showKey_);
     fields->addRow(QStringLiteral("Chave de acesso"), keyRow);
     fields->addRow(QStringLiteral("Limite de pedidos"), quota_);
+    fields->addRow(askVies_);
+    fields->addRow(QStringLiteral("O seu NIF para o VIES"), viesRequester_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save_);
@@ -145,7 +160,9 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     setTabOrder(host_, accessKey_);
     setTabOrder(accessKey_, showKey_);
     setTabOrder(showKey_, quota_);
-    setTabOrder(quota_, save_);
+    setTabOrder(quota_, askVies_);
+    setTabOrder(askVies_, viesRequester_);
+    setTabOrder(viesRequester_, save_);
     setTabOrder(save_, cancel_);
     setMinimumWidth(420);
 
@@ -185,9 +202,16 @@ void SettingsDialog::save()
                                      "1/min,10/h,100/d,1000/month (s, min, h, d ou month), "
                                      "ou vazio."));
     }
+    const QString requester = viesRequester_->text().trimmed();
+    if (viesRequesterFault(requester)) {
+        return refuse(QStringLiteral("O seu NIF para o VIES tem de ser um NIF válido, ou "
+                                     "vazio."));
+    }
+    const QString viesService = askVies_->isChecked() ? viesService_ : QString();
     SavedSettings saved;
     try {
-        saved = SaveSettings(host_->text(), *key, quota);
+        saved = SaveSettings(host_->text(), *key, quota, std::nullopt, std::nullopt, viesService,
+                             requester);
     } catch (const std::exception& failure) {
         // The lookup module, which reaches the keyring, cannot be loaded.
         return refuse(

@@ -16,6 +16,8 @@
 #include "lookup/metered/MeteredLookup.h"
 #include "lookup/settings/QuotaSetting.h"
 #include "lookup/settings/StorePath.h"
+#include "lookup/settings/ViesSettings.h"
+#include "lookup/vies/ViesLookup.h"
 #include "ui_TForm2.h"
 
 #include <QScopedValueRollback>
@@ -213,7 +215,22 @@ void TForm2::lookUp(LookupSetup& setup, const QString& number, Answer answer)
              store ? holdingFileOpener(LoadLookupService(), store->path(), answerStorePath())
                    : nullptr},
         options);
-    ObterDadosOnline(client, metered, number, TrayIcon1, fields, *this);
+    // VIES, when set, answers for a number that the lookup service gives no details of.
+    const ViesSettings vies = fixedSettings_ ? ViesSettings() : readViesSettings().settings;
+    if (vies.service.isEmpty()) {
+        ObterDadosOnline(client, metered, number, TrayIcon1, fields, *this);
+        holdsAnswersForServer_ = holdsAnswersForServer_ || metered.holdsAnswers();
+        return;
+    }
+    const std::unique_ptr<ViesClient> viesClient =
+        LoadLookupService().createViesClient(vies.service, vies.requester, http_);
+    ViesLookup viesLookup(vies.service, store,
+                          {.maxAge = options.maxAge,
+                           .refresh = options.refresh,
+                           .offline = false,
+                           .maxWait = std::chrono::milliseconds(0)});
+    ObterDadosOnline(client, metered, number, TrayIcon1, fields, *this,
+                     ViesFallback{*viesClient, viesLookup});
     holdsAnswersForServer_ = holdsAnswersForServer_ || metered.holdsAnswers();
 }
 

@@ -7,6 +7,7 @@
 #include "cli/lookup/LookupCommand.h"
 #include "cli/saft/SaftCommand.h"
 #include "cli/store/StoreCommand.h"
+#include "cli/vies/ViesCommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ constexpr Subcommand Subcommands[] = {
     {"check", "Check numbers given as arguments, on standard input or in a file", runCheck},
     {"lookup", "Look numbers up online with the window's settings", runLookup},
     {"saft", "Check the parties of a SAF-T (PT) file against the register", runSaft},
+    {"vies", "Ask the EU's VIES whether numbers are registered for intra-EU VAT", runVies},
     {"config", "Write the lookup host, the access key (from standard input) and the quota",
      runConfig},
     {"store", "Show the answers that lookup keeps, or remove some or all", runStore},

@@ -398,6 +398,7 @@ TEST(HelpTest, ListsTheSubcommands)
         "  check     Check numbers given as arguments, on standard input or in a file\n"
         "  lookup    Look numbers up online with the window's settings\n"
         "  saft      Check the parties of a SAF-T (PT) file against the register\n"
+        "  vies      Ask the EU's VIES whether numbers are registered for intra-EU VAT\n"
         "  config    Write the lookup host, the access key (from standard input) and the quota\n"
         "  store     Show the answers that lookup keeps, or remove some or all\n"
         "  help      Show this help, or with a subcommand's name its help");

@@ -275,6 +275,46 @@ private:
 
 // On a terminal the key is asked for and typed unseen; an interrupt at the prompt gives
 // the terminal its echo back.
+// The VIES settings: "default" stands for the Commission's address, an empty value turns
+// VIES off, and what a request could not use is refused with the file left alone.
+TEST_F(CliConfigTest, WritesTheViesSettingsAndRefusesWhatCannotBeUsed)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        const char* service; // the setting written; nullptr: refused
+        const char* requester;
+    } cases[] = {
+        {{"--vies-service", "default"}, "https://ec.europa.eu/taxation_customs/vies/rest-api", ""},
+        {{"--vies-service", "http://127.0.0.1:8080/vies"}, "http://127.0.0.1:8080/vies", ""},
+        {{"--vies-service", ""}, "", ""},
+        {{"--vies-requester", "509442013"}, "", "509442013"},
+        {{"--vies-requester", ""}, "", ""},
+        {{"--vies-service", "ftp://vies.example"}, nullptr, nullptr},
+        {{"--vies-service", "vies.example"}, nullptr, nullptr},
+        {{"--vies-service", "https://"}, nullptr, nullptr},
+        {{"--vies-service", "https://a b"}, nullptr, nullptr},
+        {{"--vies-service", "https://user:secret@vies.example"}, nullptr, nullptr},
+        {{"--vies-requester", "509442014"}, nullptr, nullptr},
+        {{"--vies-requester", "PT509442013"}, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        QFile::remove(file());
+        const CliOutcome outcome = config(c.arguments, {});
+        if (!c.service) {
+            EXPECT_EQ(outcome.status, 2);
+            EXPECT_TRUE(std::regex_match(outcome.err, std::regex("nifcheck-cli: [^\n]+\n")))
+                << outcome.err;
+            EXPECT_EQ(outcome.err.find("secret"), std::string::npos);
+            EXPECT_FALSE(QFile::exists(file()));
+            continue;
+        }
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(setting("ViesService").toStdString(), c.service);
+        EXPECT_EQ(setting("ViesRequester").toStdString(), c.requester);
+    }
+}
+
 TEST_F(CliConfigTest, KeyTypedOnATerminalIsNotShown)
 {
     {

@@ -744,7 +744,7 @@ TEST_F(CliStoreTest, EachStoreModeTakesItsOwnOptions)
          "--to takes a PostgreSQL address such as postgresql://user@host/dbname"},
         {{"store", "clear", Numbers[0]}, "only forget takes numbers"},
         {{"store", "stats", "--bogus"}, "unknown option 'bogus'"},
-        {{"store", "bogus"}, "give stats, forget NIF..., clear or copy --to URI"},
+        {{"store", "bogus"}, "give stats, show NIF, forget NIF..., clear or copy --to URI"},
     };
     for (const auto& [arguments, message] : refusals) {
         const CliOutcome outcome = run(server, arguments);

@@ -4,6 +4,7 @@
 #include "tests/support/DetailAnswers.h"
 #include "tests/support/ExampleLookup.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/LoopbackVies.h"
 #include "tests/support/ModalBox.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/NotificationRemovalRefusingBackEnd.h"
@@ -386,6 +387,49 @@ TEST_F(MeteredWindowTest, QuotaReachedSendsNothingAndTellsWhen)
     EXPECT_EQ(details(), Labels) << "the other number's details";
     validate(QStringLiteral("123456789"));
     EXPECT_EQ(details(), ExampleDetails);
+}
+
+// On a 1/min key, a second number within the minute is asked of VIES: a registration shows
+// its name, address and locality; a number VIES does not know, or a busy register, adds a
+// line to the notice. VIES's answer is kept like any other.
+TEST_F(MeteredWindowTest, WithinTheQuotaVIESGivesTheNameAndAddress)
+{
+    LoopbackVies vies({
+        {"509442013",
+         {LoopbackVies::Reply{200,
+                              LoopbackVies::registered("509442013", "PADARIA CENTRAL LDA",
+                                                       "RUA NOVA 1\nLISBOA\n1000-001 LISBOA")}}},
+        {"500000000", {LoopbackVies::Reply{200, LoopbackVies::notRegistered("500000000")}}},
+        {"999999990", {LoopbackVies::Reply{500, LoopbackVies::error("MS_UNAVAILABLE")}}},
+    });
+    folder.setSetting("ViesService", vies.base());
+    LoopbackServer server({ExampleAnswer()});
+    openMetered(server.port(), QStringLiteral("1/min"));
+    validate(QStringLiteral("123456789"));
+    EXPECT_EQ(details(), ExampleDetails);
+    EXPECT_EQ(vies.requestsFor(), 0) << "VIES is asked only when the service gives nothing";
+
+    validate(QStringLiteral("509442013"));
+    EXPECT_EQ(details(),
+              QStringList({"PADARIA CENTRAL LDA", "RUA NOVA 1, LISBOA", "LISBOA", "", "", ""}));
+    EXPECT_TRUE(matches(status(), QStringLiteral("Dados do VIES, ") + When));
+    EXPECT_EQ(notices(), QStringList());
+
+    validate(QStringLiteral("500000000"));
+    EXPECT_EQ(details(), Labels);
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(lastBody().endsWith(u"\nVIES: sem registo de IVA intracomunitário."))
+        << lastBody().toStdString();
+    validate(QStringLiteral("999999990"));
+    ASSERT_EQ(notices().size(), 2);
+    EXPECT_TRUE(lastBody().endsWith(
+        u"\nVIES: o registo de IVA português não está a responder (MS_UNAVAILABLE)."))
+        << lastBody().toStdString();
+
+    validate(QStringLiteral("509442013"));
+    EXPECT_EQ(details()[0], u"PADARIA CENTRAL LDA");
+    EXPECT_EQ(vies.requestsFor("509442013"), 1) << "the kept answer is shown";
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 // The key sent is the one that the settings dialog and nifcheck-cli config would keep:

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -89,13 +90,15 @@ TEST_F(WindowSettingsTest, CtrlCommaOpensASheetWithTheValuesInForceAndEscapeCanc
     QStringList names;
     QWidget* focused = dialog->findChild<QLineEdit*>(QStringLiteral("host"));
     focused->setFocus();
-    for (int step = 0; step < 6; ++step) {
+    for (int step = 0; step < 8; ++step) {
         focused = dialog->focusWidget();
         names << accessibleName(focused);
         QTest::keyClick(focused, Qt::Key_Tab);
     }
     EXPECT_EQ(names, QStringList({"Servidor", "Chave de acesso", "Mostrar", "Limite de pedidos",
-                                  "Guardar", "Cancelar"}));
+                                  "Consultar o VIES (UE) quando o serviço de consulta não "
+                                  "responder",
+                                  "O seu NIF para o VIES", "Guardar", "Cancelar"}));
 
     driver.type(QStringLiteral("other.example"), NewKey);
     driver.cancel();
@@ -178,6 +181,49 @@ TEST_F(WindowSettingsTest, GuardarRefusesAMalformedQuotaAndSavesAGoodOne)
         quota = driver.dialog()->findChild<QLineEdit*>(QStringLiteral("quota"));
         EXPECT_EQ(quota->text(), c.saved) << "the dialog opens with the quota in force";
     }
+}
+
+// The office's VIES address ticks the box; unticking it saves an empty ViesService, which
+// wins over the office's; a requester that is not a valid NIF is refused.
+TEST_F(WindowSettingsTest, GuardarSavesWhetherViesIsAskedAndTheRequester)
+{
+    QSettings(configuration.officeSettingsFile(), QSettings::IniFormat)
+        .setValue(QStringLiteral("ViesService"), QStringLiteral("http://127.0.0.1:9/vies"));
+    SettingsDialogDriver driver = SettingsDialogDriver::openedFrom(openWindow());
+    ASSERT_TRUE(driver.isOpen());
+    auto* askVies = driver.dialog()->findChild<QCheckBox*>(QStringLiteral("askVies"));
+    auto* requester = driver.dialog()->findChild<QLineEdit*>(QStringLiteral("viesRequester"));
+    ASSERT_NE(askVies, nullptr);
+    ASSERT_NE(requester, nullptr);
+    EXPECT_EQ(askVies->text(), u"Consultar o VIES (UE) quando o serviço de consulta não responder");
+    EXPECT_TRUE(askVies->isChecked());
+
+    requester->setText(QStringLiteral("509442014"));
+    driver.type(QStringLiteral("lookup.example"), NewKey);
+    EXPECT_FALSE(driver.save());
+    EXPECT_FALSE(driver.message().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(settingsFile()));
+
+    requester->setText(QStringLiteral(" 509442013 "));
+    EXPECT_TRUE(driver.save());
+    EXPECT_EQ(setting("ViesService"), u"http://127.0.0.1:9/vies");
+    EXPECT_EQ(setting("ViesRequester"), u"509442013");
+
+    driver = SettingsDialogDriver::openedFrom(openWindow());
+    ASSERT_TRUE(driver.isOpen());
+    askVies = driver.dialog()->findChild<QCheckBox*>(QStringLiteral("askVies"));
+    askVies->setChecked(false);
+    EXPECT_TRUE(driver.save());
+    EXPECT_EQ(setting("ViesService"), u"");
+    EXPECT_TRUE(configuration.setting("ViesService").isValid());
+
+    driver = SettingsDialogDriver::openedFrom(openWindow());
+    ASSERT_TRUE(driver.isOpen());
+    askVies = driver.dialog()->findChild<QCheckBox*>(QStringLiteral("askVies"));
+    EXPECT_FALSE(askVies->isChecked());
+    askVies->setChecked(true);
+    EXPECT_TRUE(driver.save());
+    EXPECT_EQ(setting("ViesService"), u"https://ec.europa.eu/taxation_customs/vies/rest-api");
 }
 
 // Both the host and the key saved are those of the very next lookup, without a restart.

@@ -81,4 +81,25 @@ QString failureNoticeBody(const LookupOutcome& failure)
     return {};
 }
 
+QString viesStatus(const QDateTime& requestDate)
+{
+    return QStringLiteral("Dados do VIES, %1").arg(localTime(requestDate));
+}
+
+QString viesNoticeLine(const ViesVerdict& verdict)
+{
+    switch (verdict.kind) {
+    case ViesVerdict::Kind::NotRegistered:
+        return QStringLiteral("VIES: sem registo de IVA intracomunitário.");
+    case ViesVerdict::Kind::Registered:
+        return QStringLiteral("VIES: registado para IVA intracomunitário, sem nome conhecido.");
+    case ViesVerdict::Kind::Failed:
+        break;
+    }
+    if (verdict.errorCode.isEmpty())
+        return QStringLiteral("VIES: sem resposta válida do VIES.");
+    return QStringLiteral("VIES: %1.")
+        .arg(viesErrorReasonPortuguese(verdict.errorCode).toHtmlEscaped());
+}
+
 } // namespace nifcheck

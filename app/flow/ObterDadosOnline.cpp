@@ -3,6 +3,7 @@
 #include "app/flow/AwaitOnWorker.h"
 #include "app/flow/DetailLabels.h"
 #include "app/flow/LookupStatusTexts.h"
+#include "app/flow/ViesDetails.h"
 #include "app/notification/TTrayIcon.h"
 #include "lookup/api/OnlineLookup.h"
 #include "lookup/api/ResponseKeys.h"
@@ -18,11 +19,19 @@ static_assert(DetailLabels.size() == ResponseKeys.size());
 
 const QString FailureNotice = QStringLiteral("Impossivel de Obter Dados Online!");
 
-// What the worker brings back: the lookup's outcome and, when it failed, the kept answer.
+// What the worker brings back: the lookup's outcome and, when it failed, the kept answer,
+// or without one what VIES said.
 struct Attempt {
     LookupOutcome outcome;
     std::optional<LookupOutcome> kept;
+    std::optional<ViesOutcome> vies;
 };
+
+// The window asks VIES once: a busy register is said, never waited for.
+bool noPause(std::chrono::milliseconds)
+{
+    return false;
+}
 
 void show(LookupOutcome& found, const QString& status, LookupFields& fields,
           DetailFieldsView& window)
@@ -70,15 +79,18 @@ void ShowModuleFailure(const QString& reason, TTrayIcon& TrayIcon1, DetailFields
 }
 
 void ObterDadosOnline(OnlineLookup& lookup, MeteredLookup& metered, const QString& number,
-                      TTrayIcon& TrayIcon1, LookupFields& fields, DetailFieldsView& window)
+                      TTrayIcon& TrayIcon1, LookupFields& fields, DetailFieldsView& window,
+                      const std::optional<ViesFallback>& vies)
 {
     LookupOutcome failure;
+    std::optional<ViesOutcome> viesOutcome;
     try {
         ShowDetailLabels(window);
         window.paintNow();
         std::optional<Attempt> attempt = AwaitOnWorker(
-            [&lookup, &metered, number] {
-                Attempt made{metered.lookUp(number, lookup, noWait, noWarning), std::nullopt};
+            [&lookup, &metered, &vies, number] {
+                Attempt made{metered.lookUp(number, lookup, noWait, noWarning), std::nullopt,
+                             std::nullopt};
                 // A number the service has no record for has no older answer worth showing.
                 if (made.outcome.status == LookupOutcome::Status::Failed &&
                     made.outcome.failure != LookupOutcome::Failure::NoRecord) {
@@ -86,9 +98,15 @@ void ObterDadosOnline(OnlineLookup& lookup, MeteredLookup& metered, const QStrin
                     if (made.kept && made.kept->status != LookupOutcome::Status::Ok)
                         made.kept.reset();
                 }
+                if (made.outcome.status == LookupOutcome::Status::Failed && !made.kept && vies)
+                    made.vies = vies->lookup.lookUp(number, vies->client, noPause, noWarning);
                 return made;
             },
-            [&lookup] { lookup.cancel(); });
+            [&lookup, &vies] {
+                lookup.cancel();
+                if (vies)
+                    vies->client.cancel();
+            });
         if (!attempt)
             return; // the application quits: the window shows nothing more
         LookupOutcome& outcome = attempt->outcome;
@@ -103,12 +121,28 @@ void ObterDadosOnline(OnlineLookup& lookup, MeteredLookup& metered, const QStrin
             show(*attempt->kept, notRenewedStatus(attempt->kept->fetched, outcome), fields, window);
             return;
         }
+        if (attempt->vies && attempt->vies->verdict.kind == ViesVerdict::Kind::Registered &&
+            !attempt->vies->verdict.name.isEmpty()) {
+            const ViesVerdict& registered = attempt->vies->verdict;
+            LookupOutcome found;
+            found.details = viesDetails(registered);
+            show(found,
+                 viesStatus(registered.requestDate.isValid() ? registered.requestDate
+                                                             : attempt->vies->fetched),
+                 fields, window);
+            return;
+        }
         failure = std::move(outcome);
+        viesOutcome = std::move(attempt->vies);
     } catch (...) {
         // Every other failure alike, whatever its kind: the bare notice.
         failure = LookupOutcome{};
     }
-    showFailureNotice(TrayIcon1, failureNoticeBody(failure), window);
+    QString body = failureNoticeBody(failure);
+    if (viesOutcome)
+        body += (body.isEmpty() ? QString() : QStringLiteral("\n")) +
+                viesNoticeLine(viesOutcome->verdict);
+    showFailureNotice(TrayIcon1, body, window);
 }
 
 } // namespace nifcheck

@@ -11,6 +11,7 @@
 #include "lookup/settings/SettingsFiles.h"
 #include "lookup/settings/SettingsRules.h"
 #include "lookup/settings/StorePath.h"
+#include "lookup/settings/ViesSettings.h"
 
 #include <QCommandLineParser>
 #include <QSettings>
@@ -111,8 +112,8 @@ int runConfig(const SubcommandArguments& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Writes the lookup host, the access key's quota, the age up to which a kept answer\n"
-        "is used and where the answers are kept into the settings file that nifcheck and\n"
-        "nifcheck-cli read, keeping its other settings,\n"
+        "is used, where the answers are kept and the VIES settings into the settings file\n"
+        "that nifcheck and nifcheck-cli read, keeping its other settings,\n"
         "and the access key into the desktop's keyring, or into that file where no keyring\n"
         "takes it. The key (32 hexadecimal characters, kept in lower case) is read as one\n"
         "line from standard input.\n"
@@ -137,7 +138,19 @@ int runConfig(const SubcommandArguments& arguments)
                        "leaves an office-wide store. The password goes in ~/.pgpass, never in "
                        "URI."),
         QStringLiteral("URI"));
-    parser.addOptions({help, hostOption, keyOption, quotaOption, maxAgeOption, storeOption});
+    const QCommandLineOption viesServiceOption(
+        QStringLiteral("vies-service"),
+        QStringLiteral("Ask the EU's VIES register at URL when the lookup service cannot answer, "
+                       "and for 'nifcheck-cli vies'; 'default' for the Commission's own "
+                       "address, empty never to ask it."),
+        QStringLiteral("URL"));
+    const QCommandLineOption viesRequesterOption(
+        QStringLiteral("vies-requester"),
+        QStringLiteral("Your own NIF, sent to VIES so that each answer carries a consultation "
+                       "number; empty to send none."),
+        QStringLiteral("NIF"));
+    parser.addOptions({help, hostOption, keyOption, quotaOption, maxAgeOption, storeOption,
+                       viesServiceOption, viesRequesterOption});
 
     if (!parser.parse(arguments.texts()))
         return failToParse(parser, arguments.texts());
@@ -148,11 +161,13 @@ int runConfig(const SubcommandArguments& arguments)
             "config takes no arguments; give the key on standard input with --key-stdin"));
     }
     if (!parser.isSet(hostOption) && !parser.isSet(keyOption) && !parser.isSet(quotaOption) &&
-        !parser.isSet(maxAgeOption) && !parser.isSet(storeOption))
+        !parser.isSet(maxAgeOption) && !parser.isSet(storeOption) &&
+        !parser.isSet(viesServiceOption) && !parser.isSet(viesRequesterOption))
         return fail(QStringLiteral("give --host HOST, --key-stdin, --quota LIST, --max-age "
-                                   "DURATION, --store URI or more of them"));
-    for (const QCommandLineOption* option :
-         {&hostOption, &quotaOption, &maxAgeOption, &storeOption}) {
+                                   "DURATION, --store URI, --vies-service URL, "
+                                   "--vies-requester NIF or more of them"));
+    for (const QCommandLineOption* option : {&hostOption, &quotaOption, &maxAgeOption, &storeOption,
+                                             &viesServiceOption, &viesRequesterOption}) {
         if (parser.values(*option).size() > 1) {
             return fail(
                 QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
@@ -163,6 +178,21 @@ int runConfig(const SubcommandArguments& arguments)
     if (parser.isSet(storeOption)) {
         store = parser.value(storeOption).trimmed();
         if (const std::optional<QString> fault = storeLocationFault(*store))
+            return fail(*fault);
+    }
+
+    std::optional<QString> viesService;
+    if (parser.isSet(viesServiceOption)) {
+        viesService = parser.value(viesServiceOption).trimmed();
+        if (*viesService == u"default")
+            viesService = ViesDefaultService;
+        if (const std::optional<QString> fault = viesServiceFault(*viesService))
+            return fail(*fault);
+    }
+    std::optional<QString> viesRequester;
+    if (parser.isSet(viesRequesterOption)) {
+        viesRequester = parser.value(viesRequesterOption).trimmed();
+        if (const std::optional<QString> fault = viesRequesterFault(*viesRequester))
             return fail(*fault);
     }
 
@@ -202,7 +232,7 @@ int runConfig(const SubcommandArguments& arguments)
     }
     SavedSettings saved;
     try {
-        saved = SaveSettings(host, accessKey, quota, maxAge, store);
+        saved = SaveSettings(host, accessKey, quota, maxAge, store, viesService, viesRequester);
     } catch (const std::exception& failure) {
         // The lookup module, which reaches the keyring, cannot be loaded.
         return fail(QString::fromUtf8(failure.what()));

@@ -11,8 +11,8 @@ namespace nifcheck {
 namespace {
 
 // `nifcheck-cli store --help` lists their options in this order.
-constexpr const StoreMode* Modes[] = {&StoreStatsMode, &StoreForgetMode, &StoreClearMode,
-                                      &StoreCopyMode};
+constexpr const StoreMode* Modes[] = {&StoreStatsMode, &StoreShowMode, &StoreForgetMode,
+                                      &StoreClearMode, &StoreCopyMode};
 
 const StoreMode* findMode(const QString& name)
 {
@@ -65,13 +65,17 @@ int runStore(const SubcommandArguments& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral(
-            "Shows or trims the answer store that nifcheck and 'nifcheck-cli lookup' keep in\n"
+            "Shows or trims the answer store that nifcheck, 'nifcheck-cli lookup' and 'vies' keep "
+            "in\n"
             "%1, or on the PostgreSQL server that the setting Store\n"
             "names ('nifcheck-cli config --store URI').\n"
             "  stats          the store it reads, the answers kept, the oldest and newest, the\n"
             "                 file's size, and per service the requests of the last minute,\n"
             "                 hour, day and month (30 days), with the next time the configured\n"
             "                 quota allows one\n"
+            "  show NIF       what is kept for the number from each service: when it was\n"
+            "                 fetched, the answer as received, its SHA-256 and, for VIES,\n"
+            "                 the consultation number\n"
             "  forget NIF...  removes every kept answer for these numbers\n"
             "  clear          removes every kept answer (and the request ledger with --ledger)\n"
             "  copy --to URI  copies the answers and the ledger of the local file into the\n"
@@ -85,8 +89,8 @@ int runStore(const SubcommandArguments& arguments)
     for (const StoreMode* mode : Modes)
         parser.addOptions(mode->options());
     parser.addPositionalArgument(QStringLiteral("action"),
-                                 QStringLiteral("stats, forget, clear or copy."),
-                                 QStringLiteral("stats|forget NIF...|clear|copy"));
+                                 QStringLiteral("stats, show, forget, clear or copy."),
+                                 QStringLiteral("stats|show NIF|forget NIF...|clear|copy"));
 
     if (!parser.parse(arguments.texts()))
         return failToParse(parser, arguments.texts());
@@ -94,7 +98,7 @@ int runStore(const SubcommandArguments& arguments)
         return runMode(*mode, arguments);
     if (parser.isSet(help))
         return printHelp(parser, arguments.name());
-    return fail(QStringLiteral("give stats, forget NIF..., clear or copy --to URI"));
+    return fail(QStringLiteral("give stats, show NIF, forget NIF..., clear or copy --to URI"));
 }
 
 } // namespace nifcheck

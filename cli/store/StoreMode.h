@@ -27,5 +27,6 @@ extern const StoreMode StoreStatsMode;
 extern const StoreMode StoreForgetMode;
 extern const StoreMode StoreClearMode;
 extern const StoreMode StoreCopyMode;
+extern const StoreMode StoreShowMode;
 
 } // namespace nifcheck

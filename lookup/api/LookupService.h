@@ -10,6 +10,7 @@
 #include "lookup/api/HttpSettings.h"
 #include "lookup/api/Keyring.h"
 #include "lookup/api/OnlineLookup.h"
+#include "lookup/api/ViesClient.h"
 
 #include <QString>
 
@@ -27,6 +28,13 @@ public:
     // set up. Thread-safe.
     virtual std::unique_ptr<OnlineLookup>
     createLookup(const QString& host, const QString& accessKey, const HttpSettings& http) const = 0;
+
+    // A client of VIES at `baseAddress` (ViesService), sending `requester` (a NIF, or
+    // empty) with each request. Throws ERESTException("Error obtaining session handle") when
+    // the HTTP layer cannot be set up. Thread-safe.
+    virtual std::unique_ptr<ViesClient> createViesClient(const QString& baseAddress,
+                                                         const QString& requester,
+                                                         const HttpSettings& http) const = 0;
 
     // A reader of stored answers, by the rules of the lookups' own. Thread-safe.
     virtual std::unique_ptr<AnswerReader> createReader() const = 0;

@@ -21,18 +21,20 @@ AccessKeyInForce ReadAccessKeyInForce()
     return {std::move(key), place};
 }
 
-SavedSettings SaveSettings(const std::optional<QString>& host,
-                           const std::optional<QString>& accessKey,
-                           const std::optional<QString>& quota,
-                           const std::optional<QString>& maxAge,
-                           const std::optional<QString>& store)
+SavedSettings
+SaveSettings(const std::optional<QString>& host, const std::optional<QString>& accessKey,
+             const std::optional<QString>& quota, const std::optional<QString>& maxAge,
+             const std::optional<QString>& store, const std::optional<QString>& viesService,
+             const std::optional<QString>& viesRequester)
 {
     SettingsFileChange change{.lookupHost = host,
                               .accessKey = {},
                               .removeAccessKey = false,
                               .quota = quota,
                               .maxAge = maxAge,
-                              .store = store};
+                              .store = store,
+                              .viesService = viesService,
+                              .viesRequester = viesRequester};
     SavedSettings saved;
     if (accessKey) {
         saved.keyring = LoadLookupService().keyring().storeKey(*accessKey);

@@ -45,7 +45,9 @@ SavedSettings SaveSettings(const std::optional<QString>& host,
                            const std::optional<QString>& accessKey,
                            const std::optional<QString>& quota = std::nullopt,
                            const std::optional<QString>& maxAge = std::nullopt,
-                           const std::optional<QString>& store = std::nullopt);
+                           const std::optional<QString>& store = std::nullopt,
+                           const std::optional<QString>& viesService = std::nullopt,
+                           const std::optional<QString>& viesRequester = std::nullopt);
 
 // Whether a Secret Service is on the session bus; false without the lookup module. Loads
 // the module.

@@ -55,6 +55,10 @@ std::optional<QString> writeSettingsFile(const SettingsFileChange& change)
         settings.setValue(QStringLiteral("MaxAge"), *change.maxAge);
     if (change.store)
         settings.setValue(QStringLiteral("Store"), *change.store);
+    if (change.viesService)
+        settings.setValue(QStringLiteral("ViesService"), *change.viesService);
+    if (change.viesRequester)
+        settings.setValue(QStringLiteral("ViesRequester"), *change.viesRequester);
     settings.sync();
     if (settings.status() != QSettings::NoError)
         return QStringLiteral("cannot write %1").arg(path);

@@ -11,12 +11,14 @@
 namespace nifcheck {
 
 struct SettingsFileChange {
-    std::optional<QString> lookupHost; // written when given
-    std::optional<QString> accessKey;  // written when given
-    bool removeAccessKey = false;      // the key went elsewhere: its line goes
-    std::optional<QString> quota;      // written when given
-    std::optional<QString> maxAge;     // written when given
-    std::optional<QString> store;      // written when given; empty: the local file
+    std::optional<QString> lookupHost;    // written when given
+    std::optional<QString> accessKey;     // written when given
+    bool removeAccessKey = false;         // the key went elsewhere: its line goes
+    std::optional<QString> quota;         // written when given
+    std::optional<QString> maxAge;        // written when given
+    std::optional<QString> store;         // written when given; empty: the local file
+    std::optional<QString> viesService;   // written when given; empty: VIES is not asked
+    std::optional<QString> viesRequester; // written when given
 };
 
 // Returns the message of a failure, which never holds the key.

@@ -7,6 +7,7 @@
 #include "module/store/PostgresAnswerStore.h"
 #include "module/store/SqliteAnswerStore.h"
 #include "module/store/StoreAddressRules.h"
+#include "module/vies/ViesRestClient.h"
 
 namespace nifcheck {
 
@@ -18,6 +19,13 @@ public:
                                                const HttpSettings& http) const override
     {
         return std::make_unique<CoreLookup>(host, accessKey, http);
+    }
+
+    std::unique_ptr<ViesClient> createViesClient(const QString& baseAddress,
+                                                 const QString& requester,
+                                                 const HttpSettings& http) const override
+    {
+        return std::make_unique<ViesRestClient>(baseAddress, requester, http);
     }
 
     std::unique_ptr<AnswerReader> createReader() const override

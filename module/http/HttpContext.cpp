@@ -238,9 +238,10 @@ struct HttpContext::Session {
     // Throws ERESTException("Error obtaining session handle") when libcurl cannot be set up.
     explicit Session(const HttpSettings& limits);
 
-    HttpAnswer exchange(const QByteArray& address, const curl_slist* headers, bool followRedirects);
+    HttpAnswer exchange(const QByteArray& address, const curl_slist* headers,
+                        const QByteArray* postBody, bool followRedirects);
     HttpAnswer receive(const QByteArray& address, const curl_slist* headers,
-                       Clock::time_point deadline);
+                       const QByteArray* postBody, Clock::time_point deadline);
 
     HttpSettings settings;
     CurlEasy easy;
@@ -294,8 +295,10 @@ void HttpContext::cancel()
     session_->cancelled = true;
 }
 
-HttpAnswer HttpContext::get(const QByteArray& address, const QList<QByteArray>& headerLines,
-                            bool followRedirects)
+namespace {
+
+// The header lines as libcurl takes them.
+CurlList headerList(const QList<QByteArray>& headerLines)
 {
     CurlList headers;
     for (const QByteArray& line : headerLines) {
@@ -306,8 +309,29 @@ HttpAnswer HttpContext::get(const QByteArray& address, const QList<QByteArray>& 
         headers.release();
         headers.reset(longer);
     }
+    return headers;
+}
+
+} // namespace
+
+HttpAnswer HttpContext::get(const QByteArray& address, const QList<QByteArray>& headerLines,
+                            bool followRedirects)
+{
+    const CurlList headers = headerList(headerLines);
     try {
-        return session_->exchange(address, headers.get(), followRedirects);
+        return session_->exchange(address, headers.get(), nullptr, followRedirects);
+    } catch (const ERESTException&) {
+        session_->startFresh = true; // a failed connection is not used again
+        throw;
+    }
+}
+
+HttpAnswer HttpContext::post(const QByteArray& address, const QList<QByteArray>& headerLines,
+                             const QByteArray& body)
+{
+    const CurlList headers = headerList(headerLines);
+    try {
+        return session_->exchange(address, headers.get(), &body, false);
     } catch (const ERESTException&) {
         session_->startFresh = true; // a failed connection is not used again
         throw;
@@ -315,12 +339,12 @@ HttpAnswer HttpContext::get(const QByteArray& address, const QList<QByteArray>& 
 }
 
 HttpAnswer HttpContext::Session::exchange(const QByteArray& address, const curl_slist* headers,
-                                          bool followRedirects)
+                                          const QByteArray* postBody, bool followRedirects)
 {
     const Clock::time_point deadline = Clock::now() + settings.exchangeTimeout;
     QByteArray current = address;
     for (int redirects = 0;; ++redirects) {
-        HttpAnswer answer = receive(current, headers, deadline);
+        HttpAnswer answer = receive(current, headers, postBody, deadline);
         const QByteArray location = answer.header(u"Location").toLatin1();
         if (!followRedirects || !isRedirectStatus(answer.statusCode) || location.isEmpty())
             return answer;
@@ -335,7 +359,7 @@ HttpAnswer HttpContext::Session::exchange(const QByteArray& address, const curl_
 }
 
 HttpAnswer HttpContext::Session::receive(const QByteArray& address, const curl_slist* headers,
-                                         Clock::time_point deadline)
+                                         const QByteArray* postBody, Clock::time_point deadline)
 {
     if (cancelled)
         throw ERESTException::requestFailed(Cancelled);
@@ -349,6 +373,12 @@ HttpAnswer HttpContext::Session::receive(const QByteArray& address, const curl_s
     clientCertificateRequested = false;
     OptionSetter set(easy.get());
     set(CURLOPT_URL, address.constData());
+    if (postBody) {
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postBody->size()));
+        set(CURLOPT_POSTFIELDS, postBody->constData());
+    } else {
+        set(CURLOPT_HTTPGET, 1L);
+    }
     set(CURLOPT_HTTPHEADER, const_cast<curl_slist*>(headers));
     set(CURLOPT_TIMEOUT_MS, long(remaining.count()));
     set(CURLOPT_CONNECTTIMEOUT_MS, long(std::min(remaining, settings.connectTimeout).count()));

@@ -1,7 +1,7 @@
 #pragma once
 // The one HTTP context of a client: a libcurl easy handle kept for the client's life,
 // with its in-memory cookie store and its open connections. An exchange is a blocking
-// GET over HTTP/1.1 that follows redirects itself, only to http and https, at most
+// GET (or POST) over HTTP/1.1 that follows redirects itself, only to http and https, at most
 // five; it ends within the settings' time-outs and keeps at most 16 MiB of body,
 // which is never decompressed. Proxies come from the environment (http_proxy,
 // no_proxy, ...); the context names none. Every failure is an ERESTException with
@@ -34,6 +34,10 @@ public:
     // lines; the stored cookies that fit go along as "Cookie". Returns the final answer.
     HttpAnswer get(const QByteArray& address, const QList<QByteArray>& headerLines,
                    bool followRedirects);
+    // POSTs `body` to `address` with the given header lines (Content-Type among them);
+    // a redirect is returned as the answer, never followed.
+    HttpAnswer post(const QByteArray& address, const QList<QByteArray>& headerLines,
+                    const QByteArray& body);
 
     // Ends the running exchange and refuses every later one ("Request cancelled").
     // Thread-safe; the context cannot be used for requests afterwards.

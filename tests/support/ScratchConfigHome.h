@@ -22,9 +22,10 @@ public:
     ScratchConfigHome()
     {
         for (const char* name :
-             {"NIFCHECK_LOOKUP_HOST", "NIFCHECK_ACCESS_KEY", "http_proxy", "HTTP_PROXY",
-              "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "XDG_CONFIG_HOME",
-              "XDG_CONFIG_DIRS", "XDG_STATE_HOME", "HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
+             {"NIFCHECK_LOOKUP_HOST", "NIFCHECK_ACCESS_KEY", "NIFCHECK_VIES_SERVICE",
+              "NIFCHECK_VIES_REQUESTER", "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+              "all_proxy", "ALL_PROXY", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_STATE_HOME",
+              "HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
             const char* value = std::getenv(name);
             saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
             unsetenv(name);

@@ -21,6 +21,8 @@ public:
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(scratch_.filePath(QStringLiteral("office"))));
         qunsetenv("NIFCHECK_LOOKUP_HOST");
         qunsetenv("NIFCHECK_ACCESS_KEY");
+        qunsetenv("NIFCHECK_VIES_SERVICE");
+        qunsetenv("NIFCHECK_VIES_REQUESTER");
     }
 
     bool isValid() const { return scratch_.isValid(); }
@@ -30,6 +32,12 @@ public:
     QString settingsFile() const
     {
         return scratch_.filePath(QStringLiteral("nifcheck/nifcheck.conf"));
+    }
+
+    // The office-wide settings file under XDG_CONFIG_DIRS.
+    QString officeSettingsFile() const
+    {
+        return scratch_.filePath(QStringLiteral("office/nifcheck/nifcheck.conf"));
     }
 
     QVariant setting(const char* name) const

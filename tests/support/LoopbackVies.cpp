@@ -1,0 +1,270 @@
+#include "tests/support/LoopbackVies.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace nifcheck {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto PollStep = 20ms;
+constexpr auto IdleTimeout = 10s;
+
+// Waits `duration` in small steps; false when the server is stopping.
+bool pauseFor(std::chrono::milliseconds duration, const std::stop_token& stop)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        if (stop.stop_requested())
+            return false;
+        std::this_thread::sleep_for(PollStep);
+    }
+    return true;
+}
+
+bool sendAll(int socket, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t sent = send(socket, data, size_t(size), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= sent;
+    }
+    return true;
+}
+
+qsizetype contentLength(const QByteArray& head)
+{
+    const QByteArray lower = head.toLower();
+    const qsizetype at = lower.indexOf("\r\ncontent-length:");
+    if (at < 0)
+        return 0;
+    const qsizetype end = lower.indexOf("\r\n", at + 2);
+    return lower.mid(at + 17, end - at - 17).trimmed().toLongLong();
+}
+
+QByteArray statusText(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+LoopbackVies::LoopbackVies(QHash<QByteArray, Route> routes) : routes_(std::move(routes))
+{
+    for (const char* variable :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        unsetenv(variable);
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 ||
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        listen(listener_, 64) != 0) {
+        if (listener_ >= 0)
+            close(listener_);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::jthread([this](std::stop_token stop) { acceptConnections(stop); });
+}
+
+LoopbackVies::~LoopbackVies()
+{
+    acceptor_.request_stop();
+    acceptor_.join();
+    close(listener_);
+}
+
+QString LoopbackVies::base() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/taxation_customs/vies/rest-api").arg(port_);
+}
+
+void LoopbackVies::setPortugalUnavailable(bool unavailable)
+{
+    const std::lock_guard lock(mutex_);
+    portugalUnavailable_ = unavailable;
+}
+
+int LoopbackVies::requestsFor(const QByteArray& number) const
+{
+    const std::lock_guard lock(mutex_);
+    if (!number.isEmpty())
+        return requests_.value(number);
+    int all = 0;
+    for (const int count : requests_)
+        all += count;
+    return all;
+}
+
+int LoopbackVies::statusRequests() const
+{
+    const std::lock_guard lock(mutex_);
+    return statusRequests_;
+}
+
+QList<QByteArray> LoopbackVies::requestBodies() const
+{
+    const std::lock_guard lock(mutex_);
+    return bodies_;
+}
+
+int LoopbackVies::mostAtOnce() const
+{
+    const std::lock_guard lock(mutex_);
+    return mostAtOnce_;
+}
+
+QByteArray LoopbackVies::registered(const QByteArray& number, const QByteArray& name,
+                                    const QByteArray& address, const QByteArray& requestIdentifier)
+{
+    QJsonObject answer{
+        {"countryCode", "PT"},
+        {"vatNumber", QString::fromUtf8(number)},
+        {"requestDate", "2026-12-18T09:15:02.123Z"},
+        {"valid", true},
+        {"requestIdentifier", QString::fromUtf8(requestIdentifier)},
+        {"name", QString::fromUtf8(name)},
+        {"address", QString::fromUtf8(address)},
+        {"traderName", "---"},
+        {"traderStreet", "---"},
+        {"traderPostalCode", "---"},
+        {"traderCity", "---"},
+        {"traderCompanyType", "---"},
+        {"traderNameMatch", "NOT_PROCESSED"},
+    };
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+QByteArray LoopbackVies::notRegistered(const QByteArray& number)
+{
+    return registered(number, "---", "---").replace("\"valid\":true", "\"valid\":false");
+}
+
+QByteArray LoopbackVies::error(const QByteArray& code)
+{
+    return R"({"actionSucceed":false,"errorWrappers":[{"error":")" + code +
+           R"(","message":"An error occurred"}]})";
+}
+
+void LoopbackVies::acceptConnections(const std::stop_token& stop)
+{
+    while (!stop.stop_requested()) {
+        pollfd entry{listener_, POLLIN, 0};
+        if (poll(&entry, 1, int(PollStep.count())) <= 0)
+            continue;
+        if (const int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); socket >= 0) {
+            connections_.emplace_back([this, socket, stop] {
+                serve(socket, stop);
+                close(socket);
+            });
+        }
+    }
+    connections_.clear(); // they see the same stop request
+}
+
+void LoopbackVies::serve(int socket, const std::stop_token& stop)
+{
+    QByteArray pending;
+    auto idleSince = std::chrono::steady_clock::now();
+    while (!stop.stop_requested() && std::chrono::steady_clock::now() - idleSince < IdleTimeout) {
+        pollfd entry{socket, POLLIN, 0};
+        if (poll(&entry, 1, int(PollStep.count())) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t received = recv(socket, buffer, sizeof buffer, 0);
+        if (received <= 0)
+            return;
+        pending.append(buffer, received);
+        for (qsizetype end; (end = pending.indexOf("\r\n\r\n")) >= 0;) {
+            const QByteArray head = pending.first(end + 4);
+            const qsizetype length = contentLength(head);
+            if (pending.size() < end + 4 + length)
+                break;
+            answer(socket, head, pending.mid(end + 4, length), stop);
+            pending.remove(0, end + 4 + length);
+        }
+        idleSince = std::chrono::steady_clock::now();
+    }
+}
+
+void LoopbackVies::answer(int socket, const QByteArray& head, const QByteArray& body,
+                          const std::stop_token& stop)
+{
+    Reply reply;
+    const QByteArray requestLine = head.left(head.indexOf("\r\n"));
+    if (requestLine.startsWith("GET ") && requestLine.contains("/check-status ")) {
+        const std::lock_guard lock(mutex_);
+        ++statusRequests_;
+        reply.body = QByteArray(R"({"vow":{"available":true},"countries":[)") +
+                     R"({"countryCode":"ES","availability":"Available"},)" +
+                     R"({"countryCode":"PT","availability":")" +
+                     (portugalUnavailable_ ? "Unavailable" : "Available") + "\"}]}";
+    } else if (requestLine.startsWith("POST ") && requestLine.contains("/check-vat-number ")) {
+        const QByteArray number =
+            QJsonDocument::fromJson(body).object().value("vatNumber").toString().toUtf8();
+        int asked = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            asked = requests_[number]++;
+            bodies_.append(body);
+            mostAtOnce_ = std::max(mostAtOnce_, ++atOnce_);
+        }
+        const auto route = routes_.constFind(number);
+        if (route == routes_.cend() || route->isEmpty())
+            reply.body = registered(number, "EMPRESA " + number + " LDA",
+                                    "RUA NOVA 1\nLISBOA\n1000-001 LISBOA");
+        else
+            reply = route->at(std::min<qsizetype>(asked, route->size() - 1));
+    } else {
+        reply = Reply{404, error("INVALID_INPUT")};
+    }
+
+    const QByteArray start =
+        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + statusText(reply.status) +
+        "\r\nContent-Type: application/json\r\nContent-Length: " +
+        QByteArray::number(reply.body.size() + reply.fillerBytes) + "\r\n\r\n" + reply.body;
+    if (pauseFor(reply.delay, stop) && sendAll(socket, start.constData(), start.size())) {
+        const QByteArray filler(64 * 1024, ' ');
+        for (qint64 left = reply.fillerBytes; left > 0 && !stop.stop_requested();) {
+            const qint64 piece = std::min<qint64>(left, filler.size());
+            if (!sendAll(socket, filler.constData(), piece))
+                break;
+            left -= piece;
+        }
+    }
+    if (requestLine.startsWith("POST ")) {
+        const std::lock_guard lock(mutex_);
+        --atOnce_;
+    }
+}
+
+} // namespace nifcheck
