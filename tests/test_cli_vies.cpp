@@ -172,6 +172,63 @@ TEST_F(CliViesTest, StoreShowPrintsTheProofOfEachKeptAnswer)
     EXPECT_EQ(runCli({"store", "show", "509442014"}).status, 2);
 }
 
+TEST_F(CliViesTest, CsvRowsComeBackAsReadWithTheVerdictsCellsAdded)
+{
+    LoopbackVies server({
+        {"509442013", {Reply{200, Padaria}}},
+        {"500000000",
+         {Reply{200, LoopbackVies::registered("500000000", R"(=HYPERLINK("x";"y"))", "")}}},
+        {"123456789", {Reply{200, LoopbackVies::notRegistered("123456789")}}},
+        {"999999990", {Reply{200, R"({"valid":false})"}}},
+    });
+    useVies(server);
+    const std::string table = "\xEF\xBB\xBF"
+                              "Empresa;NIF;Nota\r\n"
+                              "Padaria;509442013;\"a;b\"\r\n"
+                              "Formula; 500000000 ;x\r\n"
+                              "Fechada;123456789;\r\n"
+                              "Estranha;999999990;\r\n"
+                              "Errada;123456780;y";
+    const std::string expected =
+        "\xEF\xBB\xBF"
+        "Empresa;NIF;Nota;vies_status;vies_name;vies_address;vies_request_date;"
+        "vies_consultation;vies_error\r\n"
+        "Padaria;509442013;\"a;b\";registered;PADARIA CENTRAL LDA;"
+        "\"RUA NOVA 1\nLISBOA\n1000-001 LISBOA\";2026-12-18T09:15:02Z;WAPIAAAAZNgfuVoL;\r\n"
+        "Formula; 500000000 ;x;registered;\"'=HYPERLINK(\"\"x\"\";\"\"y\"\")\";;"
+        "2026-12-18T09:15:02Z;;\r\n"
+        "Fechada;123456789;;not-registered;;;2026-12-18T09:15:02Z;;\r\n"
+        "Estranha;999999990;;failed;;;;;the answer is not VIES's answer: it answers for "
+        "another number ()\r\n"
+        "Errada;123456780;y;invalid;;;;;";
+    // The column by name, by number, and found by its usual name.
+    const std::vector<std::string> columns[] = {{"--column", "NIF"}, {"--column", "2"}, {}};
+    for (const std::vector<std::string>& column : columns) {
+        SCOPED_TRACE(testing::PrintToString(column));
+        std::vector<std::string> arguments = {"--csv", "--compact"};
+        arguments.insert(arguments.end(), column.begin(), column.end());
+        const CliOutcome outcome = vies(arguments, table);
+        EXPECT_EQ(outcome.status, 3) << outcome.err;
+        EXPECT_EQ(outcome.out, expected);
+    }
+    EXPECT_EQ(server.requestsFor("123456780"), 0);
+}
+
+TEST_F(CliViesTest, CsvWithoutTheColumnAsksNothing)
+{
+    LoopbackVies server;
+    useVies(server);
+    const CliOutcome outcome =
+        vies({"--csv", "--column", "Contribuinte"}, "Empresa,NIF\nPadaria,509442013\n");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("no column 'Contribuinte' in the header; the header's cells are: "
+                               "\"Empresa\", \"NIF\""),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(server.requestsFor(), 0);
+}
+
 TEST_F(CliViesTest, RefusesARunThatCannotBeDone)
 {
     const struct {
@@ -179,7 +236,11 @@ TEST_F(CliViesTest, RefusesARunThatCannotBeDone)
     } cases[] = {{{"509442013"}},
                  {{"--jobs", "3", "509442013"}},
                  {{"--refresh", "--offline", "509442013"}},
-                 {{"--max-wait", "soon"}}};
+                 {{"--max-wait", "soon"}},
+                 {{"--column", "2"}},
+                 {{"--csv", "--json"}},
+                 {{"--csv", "509442013"}},
+                 {{"--csv", "--column", "0"}}};
     LoopbackVies server;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));

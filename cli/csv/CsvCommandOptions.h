@@ -1,5 +1,5 @@
 #pragma once
-// The options of the --csv mode that check and lookup share: --csv itself, --delimiter,
+// The options of the --csv mode that check, lookup and vies share: --csv itself, --delimiter,
 // --no-header and --column, with their help texts, and their values checked together.
 
 #include "cli/csv/CsvTable.h"

@@ -1,5 +1,5 @@
 #pragma once
-// cli/csv/: the tables of the --csv modes that check and lookup share: the reader that
+// cli/csv/: the tables of the --csv modes that check, lookup and vies share: the reader that
 // hands each row over as its exact bytes, the cells, the NIF column and the --csv options.
 //
 // A table of the --csv modes, read from a byte stream: its delimiter (given, or found from

@@ -1,7 +1,7 @@
 #include "cli/lookup/CsvLookup.h"
 
 #include "check/CompactNif.h"
-#include "cli/csv/CsvCells.h"
+#include "cli/csv/CsvPassThrough.h"
 #include "cli/io/OutputBuffer.h"
 #include "cli/lookup/PrintableText.h"
 
@@ -10,8 +10,6 @@
 namespace nifcheck {
 
 namespace {
-
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr std::array<std::string_view, 8> NewCellNames = {
     "nif_status", "nif_title", "nif_address", "nif_city",
@@ -29,12 +27,6 @@ QStringView statusName(LookupOutcome::Status status)
         return u"failed";
     }
     return {};
-}
-
-// A row's bytes end in its line end; the row itself never ends in LF.
-std::size_t lineEndSize(std::string_view row)
-{
-    return row.ends_with("\r\n") ? 2 : row.ends_with('\n') ? 1 : 0;
 }
 
 QString textOf(std::string_view bytes)
@@ -61,7 +53,7 @@ LookupBatch::LineFormatter CsvLookup::formatter() const
     return [this](OutputBuffer& output, const QString& number, const QString&,
                   const QByteArray& payload, const LookupOutcome& outcome) {
         const std::string_view row(payload.constData(), std::size_t(payload.size()));
-        const std::size_t rowSize = row.size() - lineEndSize(row);
+        const std::size_t rowSize = rowSizeWithoutLineEnd(row);
         const char delimiter = table_.delimiter();
         const QChar delimiterCharacter = QLatin1Char(delimiter);
         const QStringView separator(&delimiterCharacter, 1);
@@ -96,35 +88,17 @@ LookupBatch::LineFormatter CsvLookup::formatter() const
 void CsvLookup::lookUpRows(LookupBatch& batch, OutputBuffer& output)
 {
     batch_ = &batch;
-    const std::optional<CsvRow> header = table_.start();
-    std::optional<CsvRow> row = header ? header : table_.next();
-    // The batch prints nothing before the first row is added.
-    if (row && table_.hasByteOrderMark())
-        output.append(ByteOrderMark);
-    const char delimiter = table_.delimiter();
-    if (header) {
-        output.append(header->bytes);
-        for (const std::string_view name : NewCellNames) {
-            output.append(std::string_view(&delimiter, 1));
-            output.append(name);
-        }
-        for (const QString& path : fields_.paths()) {
-            std::string cell;
-            appendCsvCell(cell, "nif_" + path.toStdString(), delimiter);
-            output.append(std::string_view(&delimiter, 1));
-            output.append(cell);
-        }
-        output.append(header->lineEnd);
-        row = table_.next();
-    }
+    std::vector<std::string> names(NewCellNames.begin(), NewCellNames.end());
+    for (const QString& path : fields_.paths())
+        names.push_back("nif_" + path.toStdString());
     std::string scratch;
-    for (; row; row = table_.next()) {
-        const std::string_view nif = CsvTable::nifOf(*row, scratch);
-        const std::size_t size = row->bytes.size() + row->lineEnd.size();
-        const QString written = textOf(nif);
-        const CompactNif<9, char> compact(compact_ ? nif : std::string_view());
+    for (std::optional<CsvRow> row = startPassThrough(table_, output, names); row;
+         row = table_.next()) {
+        PassedRow passed = passedRowOf(*row, scratch);
+        const QString written = textOf(passed.nif);
+        const CompactNif<9, char> compact(compact_ ? passed.nif : std::string_view());
         batch.add(compact_ && !compact.cut() ? textOf(compact.form()) : written, written,
-                  QByteArray(row->bytes.data(), qsizetype(size)));
+                  std::move(passed.bytes));
     }
 }
 

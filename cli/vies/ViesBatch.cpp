@@ -100,24 +100,26 @@ void ViesBatch::printReady(std::unique_lock<std::mutex>& lock)
         unprinted_.pop_front();
         count(*question);
         lock.unlock();
-        writeLine_(question->written, question->number,
+        writeLine_(question->written, question->number, question->row,
                    question->valid ? &question->outcome : nullptr);
         lock.lock();
+        unprintedRowBytes_ -= question->row.size();
     }
 }
 
-void ViesBatch::add(const QString& number, const QString& written)
+void ViesBatch::add(const QString& number, const QString& written, QByteArray row)
 {
     auto question = std::make_shared<Question>();
     question->number = number;
     question->written = written;
+    question->row = std::move(row);
     question->valid = isValid(number);
     question->done = !question->valid;
 
     std::unique_lock lock(mutex_);
     for (;;) {
         printReady(lock);
-        if (unprinted_.size() < MaxUnprinted)
+        if (unprinted_.size() < MaxUnprinted && unprintedRowBytes_ < MaxUnprintedRowBytes)
             break;
         lock.unlock();
         output_.flush();
@@ -125,6 +127,7 @@ void ViesBatch::add(const QString& number, const QString& written)
         changed_.wait(lock, [this] { return unprinted_.front()->done; });
     }
     unprinted_.push_back(question);
+    unprintedRowBytes_ += question->row.size();
     if (question->valid) {
         queue_.push_back(question);
         queued_.notify_one();

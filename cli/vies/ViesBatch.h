@@ -3,8 +3,8 @@
 // local check is printed without a request, a valid one is asked by one of up to `jobs`
 // threads (at most MaxJobs: VIES allows few requests at a time), each with its own client.
 // Each line is printed as soon as it and every line before it are done, so the output keeps
-// the input order and streams; at most MaxUnprinted numbers wait to be printed, add() waits
-// for room.
+// the input order and streams; at most MaxUnprinted numbers, with table rows of under
+// MaxUnprintedRowBytes, wait to be printed, add() waits for room.
 
 #include "lookup/api/ViesClient.h"
 #include "lookup/vies/ViesLookup.h"
@@ -28,10 +28,13 @@ class ViesBatch {
 public:
     static constexpr int MaxJobs = 2;
     static constexpr qsizetype MaxUnprinted = 256;
+    // Rows of a table (up to 16 MiB each) held for printing stay under this, but for one.
+    static constexpr qsizetype MaxUnprintedRowBytes = qsizetype(64) << 20;
 
-    // Writes the line of a number as written and as asked; `outcome` null: invalid.
+    // Writes the line of a number as written and as asked, with the table row it came in
+    // (empty outside a table); `outcome` null: invalid.
     using LineWriter = std::function<void(const QString& written, const QString& number,
-                                          const ViesOutcome* outcome)>;
+                                          const QByteArray& row, const ViesOutcome* outcome)>;
     // Makes one thread's client.
     using ClientMaker = std::function<std::unique_ptr<ViesClient>()>;
 
@@ -42,8 +45,9 @@ public:
     ViesBatch(const ViesBatch&) = delete;
     ViesBatch& operator=(const ViesBatch&) = delete;
 
-    // The next number, as asked and as written. Throws IoError once the output failed.
-    void add(const QString& number, const QString& written);
+    // The next number, as asked and as written, and the table row it came in. Throws IoError
+    // once the output failed.
+    void add(const QString& number, const QString& written, QByteArray row = {});
     // Waits for every question and prints the remaining lines. Throws IoError.
     void finish();
 
@@ -62,6 +66,7 @@ private:
     struct Question {
         QString number;
         QString written;
+        QByteArray row;
         bool valid = false;
         bool done = false;
         ViesOutcome outcome;
@@ -82,6 +87,7 @@ private:
     std::condition_variable queued_;  // a question was queued, or closing_ set
     std::deque<std::shared_ptr<Question>> unprinted_;
     std::deque<std::shared_ptr<Question>> queue_; // not started yet
+    qsizetype unprintedRowBytes_ = 0;
     bool closing_ = false;
     Counts counts_;
 

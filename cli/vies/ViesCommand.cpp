@@ -1,6 +1,8 @@
 #include "cli/vies/ViesCommand.h"
 
 #include "check/CompactNif.h"
+#include "cli/csv/CsvCommandOptions.h"
+#include "cli/csv/CsvError.h"
 #include "cli/io/Diagnostics.h"
 #include "cli/io/InputFile.h"
 #include "cli/io/IoError.h"
@@ -8,6 +10,7 @@
 #include "cli/io/ListOptions.h"
 #include "cli/io/LookupSettingOptions.h"
 #include "cli/io/OutputBuffer.h"
+#include "cli/vies/CsvVies.h"
 #include "cli/vies/ViesBatch.h"
 #include "cli/vies/ViesLines.h"
 #include "lookup/api/LookupService.h"
@@ -60,6 +63,7 @@ struct ViesOptions {
                                QStringLiteral("Ask a busy register again after 1 s, 2 s, 4 s... "
                                               "for up to DURATION per number (default 2min)."),
                                QStringLiteral("DURATION")};
+    CsvCommandOptions csv;
 };
 
 struct ViesRun {
@@ -68,6 +72,7 @@ struct ViesRun {
     bool compact = false;
     bool json = false;
     bool summary = false;
+    std::optional<CsvOptions> csv; // a table is read in place of lines
     int jobs = 1;
     ViesLookup::Options lookup;
     ViesSettings vies;
@@ -78,6 +83,17 @@ std::variant<ViesRun, QString> resolve(const QCommandLineParser& parser, const V
 {
     ViesRun run;
     run.numbers = parser.positionalArguments();
+    const std::variant<CsvOptions, QString> csv = o.csv.read(parser);
+    if (const QString* error = std::get_if<QString>(&csv))
+        return *error;
+    if (o.csv.isCsv(parser)) {
+        if (parser.isSet(o.json))
+            return QStringLiteral("use only one of --csv and --json");
+        if (!run.numbers.isEmpty())
+            return QStringLiteral("--csv reads a table from standard input or --file, not "
+                                  "numbers as arguments");
+        run.csv = std::get<CsvOptions>(csv);
+    }
     if (const std::optional<QString> error = fileOptionError(parser, o.file, run.numbers))
         return *error;
     if (parser.isSet(o.file))
@@ -135,6 +151,26 @@ QString askedNumber(std::string_view bytes, bool compact)
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
+// Adds each line of `fd` as a number.
+void askLines(int fd, const std::string& name, ViesBatch& batch, bool compact, OutputBuffer& output)
+{
+    LineReader reader(fd, name, LongestLine, [&output] { output.flush(); });
+    QString longLine; // the start of a line that comes in pieces
+    bool inLongLine = false;
+    reader.readLines(
+        [&](std::string_view line) {
+            batch.add(askedNumber(line, compact), QString::fromUtf8(line));
+        },
+        [&](std::string_view piece, bool endsLine) {
+            // A line this long is no number: it is printed invalid, by its start.
+            if (!inLongLine)
+                longLine = QString::fromUtf8(piece.substr(0, 64));
+            inLongLine = !endsLine;
+            if (endsLine)
+                batch.add({}, longLine);
+        });
+}
+
 // Asks VIES's status once: when Portugal's register is unavailable, nothing is asked.
 void checkStatus(ViesClient& client, ViesLookup& lookup)
 {
@@ -175,43 +211,42 @@ int askVies(const ViesRun& run, const SubcommandArguments& arguments)
         };
         if (!run.lookup.offline && (run.numbers.isEmpty() || run.numbers.size() > LongList))
             checkStatus(*makeClient(), lookup);
+        const int inputFd = inputFile ? inputFile->fd() : STDIN_FILENO;
+        const std::string inputName = inputFile ? inputFile->name() : "standard input";
+        std::optional<CsvVies> table;
+        if (run.csv)
+            table.emplace(inputFd, inputName, *run.csv, run.compact, output);
         ViesBatch::LineWriter writeLine;
-        if (run.json) {
-            writeLine = [&](const QString& written, const QString& number,
+        if (table) {
+            writeLine = table->writer();
+        } else if (run.json) {
+            writeLine = [&](const QString& written, const QString& number, const QByteArray&,
                             const ViesOutcome* outcome) {
                 writeViesJsonLine(output, written, number, outcome);
             };
         } else {
-            writeLine = [&](const QString& written, const QString&, const ViesOutcome* outcome) {
+            writeLine = [&](const QString& written, const QString&, const QByteArray&,
+                            const ViesOutcome* outcome) {
                 writeViesTsvLine(output, written, outcome);
             };
         }
         ViesBatch batch(lookup, makeClient, run.jobs, writeLine, output);
+        // After a read error or a bad row the rows read before are still asked and printed.
         std::optional<IoError> readError;
+        std::optional<QString> tableError;
         if (!run.numbers.isEmpty()) {
             for (const std::string_view number : arguments.bytesOf(run.numbers))
                 batch.add(askedNumber(number, run.compact), QString::fromUtf8(number));
         } else {
             try {
-                const int fd = inputFile ? inputFile->fd() : STDIN_FILENO;
-                LineReader reader(fd, inputFile ? inputFile->name() : "standard input", LongestLine,
-                                  [&output] { output.flush(); });
-                QString longLine; // the start of a line that comes in pieces
-                bool inLongLine = false;
-                reader.readLines(
-                    [&](std::string_view line) {
-                        batch.add(askedNumber(line, run.compact), QString::fromUtf8(line));
-                    },
-                    [&](std::string_view piece, bool endsLine) {
-                        // A line this long is no number: it is printed invalid, by its start.
-                        if (!inLongLine)
-                            longLine = QString::fromUtf8(piece.substr(0, 64));
-                        inLongLine = !endsLine;
-                        if (endsLine)
-                            batch.add({}, longLine);
-                    });
+                if (table)
+                    table->askRows(batch);
+                else
+                    askLines(inputFd, inputName, batch, run.compact, output);
             } catch (const IoError& error) {
                 readError = error;
+            } catch (const CsvError& error) {
+                tableError = QString::fromUtf8(error.what());
             }
         }
         batch.finish();
@@ -228,6 +263,8 @@ int askVies(const ViesRun& run, const SubcommandArguments& arguments)
         }
         if (readError)
             return fail(*readError);
+        if (tableError)
+            return fail(*tableError);
         if (counts.failed > 0)
             return ExitSomeFailed;
         return counts.invalid + counts.notRegistered > 0 ? ExitSomeNotRegistered
@@ -252,6 +289,10 @@ int runVies(const SubcommandArguments& arguments)
         "                                    about the NIF itself)\n"
         "  NIF<TAB>invalid                  (the local check; nothing asked)\n"
         "  NIF<TAB>failed<TAB>reason        (VIES or the register did not answer)\n"
+        "With --csv it reads a CSV table instead and prints each row as read with the\n"
+        "cells vies_status (as above), vies_name, vies_address, vies_request_date (UTC),\n"
+        "vies_consultation and vies_error added; an added cell that would begin with =, +,\n"
+        "-, @, TAB or CR gets a ' in front, so that a spreadsheet takes it for text.\n"
         "A consultation number comes with the setting ViesRequester (your own NIF). Every\n"
         "answer is kept in the answer store; 'nifcheck-cli store show NIF' prints it.\n"
         "Exit status: 0 all registered, 1 one invalid or not registered, 3 one failed,\n"
@@ -260,6 +301,7 @@ int runVies(const SubcommandArguments& arguments)
     parser.addOptions({options.help, options.json, options.compact, options.file, options.summary,
                        options.jobs, options.maxAge, options.refresh, options.offline,
                        options.maxWait});
+    options.csv.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("NIF"),
                                  QStringLiteral("Numbers to ask; none: read from standard input."),
                                  QStringLiteral("[NIF...]"));

@@ -1,0 +1,48 @@
+#include "cli/csv/CsvPassThrough.h"
+
+#include "cli/csv/CsvCells.h"
+#include "cli/io/OutputBuffer.h"
+
+namespace nifcheck {
+
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+} // namespace
+
+std::optional<CsvRow> startPassThrough(CsvTable& table, OutputBuffer& output,
+                                       const std::vector<std::string>& addedNames)
+{
+    const std::optional<CsvRow> header = table.start();
+    std::optional<CsvRow> row = header ? header : table.next();
+    // Nothing is printed for a table without rows.
+    if (row && table.hasByteOrderMark())
+        output.append(ByteOrderMark);
+    if (!header)
+        return row;
+    const char delimiter = table.delimiter();
+    output.append(header->bytes);
+    for (const std::string& name : addedNames) {
+        std::string cell;
+        appendCsvCell(cell, name, delimiter);
+        output.append(std::string_view(&delimiter, 1));
+        output.append(cell);
+    }
+    output.append(header->lineEnd);
+    return table.next();
+}
+
+PassedRow passedRowOf(const CsvRow& row, std::string& scratch)
+{
+    const std::size_t size = row.bytes.size() + row.lineEnd.size();
+    return {CsvTable::nifOf(row, scratch), QByteArray(row.bytes.data(), qsizetype(size))};
+}
+
+std::size_t rowSizeWithoutLineEnd(std::string_view row)
+{
+    // A row itself never ends in LF.
+    return row.size() - (row.ends_with("\r\n") ? 2 : row.ends_with('\n') ? 1 : 0);
+}
+
+} // namespace nifcheck
