@@ -108,15 +108,21 @@ struct Connection {
 
 } // namespace
 
+std::pair<int, quint16> listeningOnLoopback(int backlog)
+{
+    const auto [socket, port] = boundSocket();
+    if (listen(socket, backlog) != 0) {
+        close(socket);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    return {socket, port};
+}
+
 LoopbackServer::LoopbackServer(QList<Answer> answers, WhenDone whenDone)
     : answers_(std::move(answers)), whenDone_(whenDone)
 {
     clearProxyEnvironment();
-    std::tie(listener_, port_) = boundSocket();
-    if (listen(listener_, 16) != 0) {
-        close(listener_);
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
+    std::tie(listener_, port_) = listeningOnLoopback(16);
     thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
 }
 

@@ -14,8 +14,13 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace nifcheck {
+
+// A socket listening on 127.0.0.1 on a free port, with room for `backlog` connections
+// waiting, and that port; throws std::runtime_error when there is none.
+std::pair<int, quint16> listeningOnLoopback(int backlog);
 
 class LoopbackServer {
 public:

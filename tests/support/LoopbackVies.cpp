@@ -1,5 +1,7 @@
 #include "tests/support/LoopbackVies.h"
 
+#include "tests/support/LoopbackServer.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -79,20 +81,7 @@ LoopbackVies::LoopbackVies(QHash<QByteArray, Route> routes) : routes_(std::move(
     for (const char* variable :
          {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
         unsetenv(variable);
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 ||
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        listen(listener_, 64) != 0) {
-        if (listener_ >= 0)
-            close(listener_);
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
+    std::tie(listener_, port_) = listeningOnLoopback(64);
     acceptor_ = std::jthread([this](std::stop_token stop) { acceptConnections(stop); });
 }
 

@@ -65,20 +65,7 @@ RoutedLookupServer::RoutedLookupServer(QHash<QByteArray, Route> routes,
                                        std::chrono::milliseconds firstOnConnectionLate)
     : routes_(std::move(routes)), firstOnConnectionLate_(firstOnConnectionLate)
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 ||
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        listen(listener_, 16) != 0) {
-        if (listener_ >= 0)
-            close(listener_);
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
+    std::tie(listener_, port_) = listeningOnLoopback(16);
     acceptor_ = std::jthread([this](std::stop_token stop) { acceptConnections(stop); });
 }
 
