@@ -81,7 +81,16 @@ std::vector<std::string> clockOff(const std::string& off)
     EXPECT_TRUE(found.hasNext()) << "libfaketime (Debian's faketime) is missing";
     const std::string library =
         found.hasNext() ? QFile::encodeName(found.next()).toStdString() : std::string();
-    return {"LD_PRELOAD=" + library, "FAKETIME=" + off, "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+    return {
+        "LD_PRELOAD=" + library,
+        "FAKETIME=" + off,
+        "FAKETIME_DONT_FAKE_MONOTONIC=1",
+#ifdef __SANITIZE_ADDRESS__
+        // AddressSanitizer wants its runtime first among the libraries loaded; the preloaded
+        // clock comes before it and only moves time.
+        "ASAN_OPTIONS=verify_asan_link_order=0",
+#endif
+    };
 }
 
 // One desk of the office: its own home, settings and local store, the office's key.
