@@ -1,6 +1,7 @@
 #include "module/core/NifLookup.h"
 
 #include "lookup/address/LookupAddress.h"
+#include "module/http/ServiceAnswerOf.h"
 
 namespace nifcheck {
 
@@ -27,15 +28,7 @@ LookupResult NifLookup::lookUp(const QString& number)
 ServiceAnswer NifLookup::ask(const QString& number)
 {
     setAddressFor(number);
-    const HttpAnswer answer = RESTRequest.Send();
-    return ServiceAnswer{
-        .number = number,
-        .statusCode = answer.statusCode,
-        .statusLine = TRESTRequest::StatusLine(answer),
-        .contentType = answer.header(u"Content-Type"),
-        .retryAfter = answer.header(u"Retry-After"),
-        .body = answer.body,
-    };
+    return serviceAnswerOf(number, RESTRequest.Send());
 }
 
 } // namespace nifcheck

@@ -2,8 +2,8 @@
 
 #include "lookup/api/ERESTException.h"
 #include "module/http/HttpAddress.h"
+#include "module/http/ServiceAnswerOf.h"
 #include "module/http/TRESTClient.h"
-#include "module/http/TRESTRequest.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,18 +23,6 @@ const QList<QByteArray> HeaderLines = {
     "Accept: application/json",
     "User-Agent: " + TRESTClient::UserAgent().toUtf8(),
 };
-
-ServiceAnswer serviceAnswer(const QString& number, const HttpAnswer& answer)
-{
-    return ServiceAnswer{
-        .number = number,
-        .statusCode = answer.statusCode,
-        .statusLine = TRESTRequest::StatusLine(answer),
-        .contentType = answer.header(u"Content-Type"),
-        .retryAfter = answer.header(u"Retry-After"),
-        .body = answer.body,
-    };
-}
 
 } // namespace
 
@@ -63,7 +51,7 @@ ServiceAnswer ViesRestClient::ask(const QString& number)
             QStringLiteral("the VIES address is not http or https"));
     QList<QByteArray> headerLines = HeaderLines;
     headerLines.append("Content-Type: application/json");
-    return serviceAnswer(number, context_.post(address, headerLines, requestBody(number)));
+    return serviceAnswerOf(number, context_.post(address, headerLines, requestBody(number)));
 }
 
 ServiceAnswer ViesRestClient::askStatus()
@@ -72,7 +60,7 @@ ServiceAnswer ViesRestClient::askStatus()
     if (!IsHttpAddress(address))
         throw ERESTException::requestFailed(
             QStringLiteral("the VIES address is not http or https"));
-    return serviceAnswer({}, context_.get(address, HeaderLines, true));
+    return serviceAnswerOf({}, context_.get(address, HeaderLines, true));
 }
 
 } // namespace nifcheck
