@@ -1,5 +1,6 @@
 #include "cli/csv/CsvPassThrough.h"
 
+#include "check/CompactNif.h"
 #include "cli/csv/CsvCells.h"
 #include "cli/io/OutputBuffer.h"
 
@@ -8,6 +9,11 @@ namespace nifcheck {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+QString textOf(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
 
 } // namespace
 
@@ -33,10 +39,14 @@ std::optional<CsvRow> startPassThrough(CsvTable& table, OutputBuffer& output,
     return table.next();
 }
 
-PassedRow passedRowOf(const CsvRow& row, std::string& scratch)
+PassedRow passedRowOf(const CsvRow& row, std::string& scratch, bool compact)
 {
+    const std::string_view nif = CsvTable::nifOf(row, scratch);
+    const QString written = textOf(nif);
+    const CompactNif<9, char> compactForm(compact ? nif : std::string_view());
     const std::size_t size = row.bytes.size() + row.lineEnd.size();
-    return {CsvTable::nifOf(row, scratch), QByteArray(row.bytes.data(), qsizetype(size))};
+    return {compact && !compactForm.cut() ? textOf(compactForm.form()) : written, written,
+            QByteArray(row.bytes.data(), qsizetype(size))};
 }
 
 std::size_t rowSizeWithoutLineEnd(std::string_view row)

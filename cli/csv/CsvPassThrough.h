@@ -22,12 +22,15 @@ class OutputBuffer;
 std::optional<CsvRow> startPassThrough(CsvTable& table, OutputBuffer& output,
                                        const std::vector<std::string>& addedNames);
 
-// A data row as the batches carry it: its NIF cell's text and its bytes with the line end.
+// A data row as the batches carry it: the number to ask, its NIF cell's text and its bytes
+// with the line end. With `compact`, the number asked is the cell's compact form when it has
+// one (CompactNif), else the cell as written.
 struct PassedRow {
-    std::string_view nif; // valid while the row and the scratch given are
+    QString asked;
+    QString written;
     QByteArray bytes;
 };
-PassedRow passedRowOf(const CsvRow& row, std::string& scratch);
+PassedRow passedRowOf(const CsvRow& row, std::string& scratch, bool compact);
 
 // The size of a row's own bytes (as carried in PassedRow::bytes), without its line end.
 std::size_t rowSizeWithoutLineEnd(std::string_view row);

@@ -1,6 +1,5 @@
 #include "cli/lookup/CsvLookup.h"
 
-#include "check/CompactNif.h"
 #include "cli/csv/CsvPassThrough.h"
 #include "cli/io/OutputBuffer.h"
 #include "cli/lookup/PrintableText.h"
@@ -27,11 +26,6 @@ QStringView statusName(LookupOutcome::Status status)
         return u"failed";
     }
     return {};
-}
-
-QString textOf(std::string_view bytes)
-{
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
 } // namespace
@@ -94,11 +88,8 @@ void CsvLookup::lookUpRows(LookupBatch& batch, OutputBuffer& output)
     std::string scratch;
     for (std::optional<CsvRow> row = startPassThrough(table_, output, names); row;
          row = table_.next()) {
-        PassedRow passed = passedRowOf(*row, scratch);
-        const QString written = textOf(passed.nif);
-        const CompactNif<9, char> compact(compact_ ? passed.nif : std::string_view());
-        batch.add(compact_ && !compact.cut() ? textOf(compact.form()) : written, written,
-                  std::move(passed.bytes));
+        PassedRow passed = passedRowOf(*row, scratch, compact_);
+        batch.add(passed.asked, passed.written, std::move(passed.bytes));
     }
 }
 

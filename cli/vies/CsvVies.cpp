@@ -1,6 +1,5 @@
 #include "cli/vies/CsvVies.h"
 
-#include "check/CompactNif.h"
 #include "cli/csv/CsvPassThrough.h"
 #include "cli/io/OutputBuffer.h"
 #include "cli/lookup/PrintableText.h"
@@ -17,11 +16,6 @@ const std::vector<std::string> NewCellNames = {
     "vies_status",       "vies_name",         "vies_address",
     "vies_request_date", "vies_consultation", "vies_error",
 };
-
-QString textOf(std::string_view bytes)
-{
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-}
 
 // The texts of the cells after vies_status.
 std::array<QString, 5> detailsOf(const ViesOutcome* outcome)
@@ -74,11 +68,8 @@ void CsvVies::askRows(ViesBatch& batch)
     std::string scratch;
     for (std::optional<CsvRow> row = startPassThrough(table_, output_, NewCellNames); row;
          row = table_.next()) {
-        PassedRow passed = passedRowOf(*row, scratch);
-        const QString written = textOf(passed.nif);
-        const CompactNif<9, char> compact(compact_ ? passed.nif : std::string_view());
-        batch.add(compact_ && !compact.cut() ? textOf(compact.form()) : written, written,
-                  std::move(passed.bytes));
+        PassedRow passed = passedRowOf(*row, scratch, compact_);
+        batch.add(passed.asked, passed.written, std::move(passed.bytes));
     }
 }
 
