@@ -108,6 +108,23 @@ struct Connection {
 
 } // namespace
 
+void serveEachConnection(int listener, const std::stop_token& stop,
+                         const std::function<void(int socket, const std::stop_token&)>& serve)
+{
+    std::vector<std::jthread> connections; // joined on return: they see the same stop request
+    while (!stop.stop_requested()) {
+        pollfd entry{listener, POLLIN, 0};
+        if (poll(&entry, 1, int(PollStep.count())) <= 0)
+            continue;
+        if (const int socket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); socket >= 0) {
+            connections.emplace_back([&serve, socket, stop] {
+                serve(socket, stop);
+                close(socket);
+            });
+        }
+    }
+}
+
 std::pair<int, quint16> listeningOnLoopback(int backlog)
 {
     const auto [socket, port] = boundSocket();

@@ -12,6 +12,7 @@
 #include <QList>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -21,6 +22,12 @@ namespace nifcheck {
 // A socket listening on 127.0.0.1 on a free port, with room for `backlog` connections
 // waiting, and that port; throws std::runtime_error when there is none.
 std::pair<int, quint16> listeningOnLoopback(int backlog);
+
+// Accepts connections on `listener` until `stop` is requested, each served by `serve` (given
+// the socket and the same stop token) on a thread of its own and closed after; returns once
+// every one has ended.
+void serveEachConnection(int listener, const std::stop_token& stop,
+                         const std::function<void(int socket, const std::stop_token&)>& serve);
 
 class LoopbackServer {
 public:

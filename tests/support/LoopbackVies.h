@@ -68,8 +68,7 @@ private:
     int statusRequests_ = 0;
     int atOnce_ = 0;
     int mostAtOnce_ = 0;
-    std::vector<std::jthread> connections_; // joined before the acceptor's thread ends
-    std::jthread acceptor_;                 // last: starts once everything above is ready
+    std::jthread acceptor_; // last: starts once everything above is ready
 };
 
 } // namespace nifcheck

@@ -101,18 +101,9 @@ int RoutedLookupServer::mostAtOnce() const
 
 void RoutedLookupServer::acceptConnections(const std::stop_token& stop)
 {
-    while (!stop.stop_requested()) {
-        pollfd entry{listener_, POLLIN, 0};
-        if (poll(&entry, 1, int(PollStep.count())) <= 0)
-            continue;
-        if (const int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); socket >= 0) {
-            connections_.emplace_back([this, socket, stop] {
-                serve(socket, stop);
-                close(socket);
-            });
-        }
-    }
-    connections_.clear(); // they see the same stop request
+    serveEachConnection(listener_, stop, [this](int socket, const std::stop_token& connectionStop) {
+        serve(socket, connectionStop);
+    });
 }
 
 void RoutedLookupServer::serve(int socket, const std::stop_token& stop)

@@ -63,8 +63,7 @@ private:
     std::vector<Clock::time_point> requestTimes_;
     int atOnce_ = 0;
     int mostAtOnce_ = 0;
-    std::vector<std::jthread> connections_; // joined before the acceptor's thread ends
-    std::jthread acceptor_;                 // last: starts once everything above is ready
+    std::jthread acceptor_; // last: starts once everything above is ready
 };
 
 } // namespace nifcheck
