@@ -29,9 +29,9 @@ install_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev
                 libcurl4-openssl-dev libsqlite3-dev libicu-dev libssl-dev ca-certificates
                 libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev qtkeychain-qt6-dev
-                libpq-dev)
+                libpq-dev libxml2-dev)
 RUN_PACKAGES=(libqt6gui6 libqt6dbus6 libsqlite3-0 qt6-qpa-plugins qt6-wayland fonts-wine fonts-dejavu-core fontconfig
-              libqt6keychain1 libsecret-1-0 libpq5)
+              libqt6keychain1 libsecret-1-0 libpq5 libxml2)
 
 # What ./run builds: the programs, the lookup module and the manual page, all that
 # cmake --install and cpack install.

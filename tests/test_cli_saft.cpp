@@ -222,7 +222,7 @@ TEST(SaftReader, BadFileSaysWhereAndWhatAfterThePartiesBeforeIt)
         int line;
     };
     const Case cases[] = {
-        {"not XML", "name;nif\nPadaria;509442013\n", 0, "Start tag expected", 1},
+        {"not XML", "name;nif\nPadaria;509442013\n", 0, "not XML", 1},
         {"empty", "", 0, "the file ends before its root element", 1},
         {"another root", start + "<Invoice xmlns=\"" + Namespace.toUtf8() + "\"/>", 0,
          "its root element is Invoice", 2},
@@ -240,7 +240,7 @@ TEST(SaftReader, BadFileSaysWhereAndWhatAfterThePartiesBeforeIt)
          0, "document type declaration (DTD)", 2},
         {"undeclared entity",
          start + root + "<MasterFiles><Customer><CompanyName>&e;</CompanyName>", 0,
-         "Entity 'e' not declared", 2},
+         "Entity 'e' not defined", 2},
         {"field too long",
          start + root + "<MasterFiles><Customer><CompanyName>" + QByteArray(1001, 'x') +
              "</CompanyName>",
@@ -249,8 +249,8 @@ TEST(SaftReader, BadFileSaysWhereAndWhatAfterThePartiesBeforeIt)
          0, "longer than 1048576 bytes", 2},
         {"nested too deep", start + root + QByteArray("<MasterFiles>").repeated(40), 0,
          "elements nested deeper than 32", 2},
-        {"Windows-1252 bytes without a declaration", "<AuditFile>\xc9vora", 0,
-         "incorrectly encoded", 1},
+        {"Windows-1252 bytes without a declaration", root + "\xc9vora</AuditFile>", 0,
+         "not proper UTF-8", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
