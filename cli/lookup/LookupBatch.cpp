@@ -62,6 +62,7 @@ LookupBatch::~LookupBatch()
         const std::lock_guard lock(mutex_);
         closing_ = true;
         pending_.clear();
+        storeBatches_.clear();
         queue_.clear();
         // Readings waiting for the budget that these outcomes hold go ahead.
         unprinted_.clear();
@@ -77,7 +78,7 @@ void LookupBatch::add(const QString& number, const QString& written, QByteArray 
     std::unique_lock lock(mutex_);
     // The lines waiting for room may wait for these lookups.
     if (!hasRoom())
-        readPending(lock);
+        readPending();
     changed_.wait(lock, [this] { return hasRoom() || outputError_; });
     throwIfOutputFailed();
 
@@ -97,7 +98,7 @@ void LookupBatch::add(const QString& number, const QString& written, QByteArray 
     unprintedPayloadBytes_ += line.payload.size();
     unprinted_.push_back(std::move(line));
     if (qsizetype(pending_.size()) >= StoreBatch)
-        readPending(lock);
+        readPending();
     printReady(false);
     throwIfOutputFailed();
 }
@@ -108,11 +109,17 @@ bool LookupBatch::hasRoom() const
            waitingResultBytes_ < MaxWaitingResultBytes;
 }
 
-void LookupBatch::readPending(std::unique_lock<std::mutex>& lock)
+void LookupBatch::readPending()
 {
     if (pending_.empty())
         return;
-    const std::vector<std::shared_ptr<Lookup>> reading = std::exchange(pending_, {});
+    storeBatches_.push_back(std::exchange(pending_, {}));
+    queued_.notify_one();
+}
+
+void LookupBatch::readStored(std::vector<std::shared_ptr<Lookup>> reading,
+                             std::unique_lock<std::mutex>& lock)
+{
     // The outcomes read stay under the room left for outcomes waiting to be printed; the rest
     // are read by the threads, one by one, as room is made.
     const qsizetype room = MaxWaitingResultBytes - waitingResultBytes_;
@@ -121,7 +128,7 @@ void LookupBatch::readPending(std::unique_lock<std::mutex>& lock)
         QStringList numbers;
         for (const std::shared_ptr<Lookup>& lookup : reading)
             numbers.append(lookup->number);
-        // Only this thread adds lookups: the numbers stay pending while the store is read.
+        // The lookups read are held here alone: add() gives their repeats the same lookups.
         lock.unlock();
         qsizetype bytes = 0;
         metered_.fromStore(
@@ -142,14 +149,15 @@ void LookupBatch::readPending(std::unique_lock<std::mutex>& lock)
             queue_.push_back(lookup);
         }
     }
-    queued_.notify_all();
-    printReady(false);
+    if (!queue_.empty())
+        queued_.notify_all();
+    printReady(true);
 }
 
 void LookupBatch::flush()
 {
     std::unique_lock lock(mutex_);
-    readPending(lock);
+    readPending();
     throwIfOutputFailed();
     try {
         output_.flush();
@@ -163,7 +171,7 @@ void LookupBatch::finish()
 {
     {
         std::unique_lock lock(mutex_);
-        readPending(lock);
+        readPending();
         changed_.wait(lock, [this] { return unprinted_.empty() || outputError_; });
         progress_.clear();
     }
@@ -176,9 +184,17 @@ void LookupBatch::work(OnlineLookup& client)
         std::shared_ptr<Lookup> lookup;
         {
             std::unique_lock lock(mutex_);
-            queued_.wait(lock, [this] { return (!queue_.empty() && mayStartNext()) || closing_; });
+            queued_.wait(lock, [this] {
+                return !storeBatches_.empty() || (!queue_.empty() && mayStartNext()) || closing_;
+            });
             if (closing_)
                 return;
+            if (!storeBatches_.empty()) {
+                std::vector<std::shared_ptr<Lookup>> batch = std::move(storeBatches_.front());
+                storeBatches_.pop_front();
+                readStored(std::move(batch), lock);
+                continue;
+            }
             lookup = std::move(queue_.front());
             queue_.pop_front();
         }
@@ -286,7 +302,8 @@ void LookupBatch::printReady(bool flushNow)
     if (printed) {
         showProgress();
         changed_.notify_all();
-        queued_.notify_all(); // the outcomes printed make room for more lookups
+        if (!queue_.empty())
+            queued_.notify_all(); // the outcomes printed make room for more lookups
     }
 }
 

@@ -7,10 +7,10 @@
 // MaxUnprinted numbers, and MaxUnprintedPayloadBytes of their payloads, wait to be printed:
 // add() waits for room. The outcomes that wait to be printed are held under
 // MaxWaitingResultBytes: past that, add() waits and no thread starts a lookup other than
-// the one the output waits for. MeteredLookup answers each number: add() itself takes a
-// usable answer from the store, StoreBatch numbers at a time (one round trip; a batch is read
-// before add() waits for room and before the input is read again), the threads ask the service
-// for the others. The outcome of
+// the one the output waits for. MeteredLookup answers each number: the threads take usable
+// answers from the store, StoreBatch numbers at a time (one round trip; add() hands a batch over
+// before it waits for room and before the input is read again, and goes on with the input
+// meanwhile), and ask the service for the others. The outcome of
 // every number asked of the service is kept to answer its repeats, unless it is larger than
 // LargestRepeatedOutcomeBytes (then a repeat is looked up again); the store answers its own
 // repeats. The threads read the answers into details within a ReadingBudget of
@@ -110,9 +110,13 @@ private:
 
     // Whether add() may hold one more line. Called with mutex_ held.
     bool hasRoom() const;
-    // Reads the kept answers of the pending lookups: those answered are done, the others
-    // queued for the threads. Called with `lock` held, which it lets go meanwhile.
-    void readPending(std::unique_lock<std::mutex>& lock);
+    // Hands the pending lookups to a thread, which reads their kept answers. Called with
+    // mutex_ held.
+    void readPending();
+    // Reads the kept answers of `reading`: those answered are done, the others queued for the
+    // threads. Called with `lock` held, which it lets go meanwhile.
+    void readStored(std::vector<std::shared_ptr<Lookup>> reading,
+                    std::unique_lock<std::mutex>& lock);
     void work(OnlineLookup& lookup);
     // Whether a thread may start the lookup at the front of the queue. Called with mutex_
     // held.
@@ -147,8 +151,9 @@ private:
     std::condition_variable changed_; // a lookup is done, a line printed, or closing_ set
     std::condition_variable queued_;  // a lookup was queued, or closing_ set
     std::deque<Line> unprinted_;
-    std::vector<std::shared_ptr<Lookup>> pending_;    // lookups whose kept answer is not read
-    std::deque<std::shared_ptr<Lookup>> queue_;       // lookups not started yet
+    std::vector<std::shared_ptr<Lookup>> pending_; // lookups whose kept answer is not read
+    std::deque<std::vector<std::shared_ptr<Lookup>>> storeBatches_; // pending_, handed over
+    std::deque<std::shared_ptr<Lookup>> queue_;                     // lookups not started yet
     QHash<QString, std::shared_ptr<Lookup>> lookups_; // the numbers looked up, by number
     qsizetype total_ = 0;                             // lookups started
     qsizetype unprintedPayloadBytes_ = 0;
