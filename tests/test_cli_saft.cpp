@@ -214,6 +214,9 @@ TEST(SaftReader, BadFileSaysWhereAndWhatAfterThePartiesBeforeIt)
     const QByteArray start = R"(<?xml version="1.0" encoding="UTF-8"?>)"
                              "\n";
     const QByteArray root = "<AuditFile xmlns=\"" + Namespace.toUtf8() + "\">";
+    QByteArray manyNames; // each name is kept by the parser
+    for (int i = 0; i <= SaftReader::MostNames; ++i)
+        manyNames += "<N" + QByteArray::number(i) + "/>";
     struct Case {
         const char* name;
         QByteArray file;
@@ -249,6 +252,8 @@ TEST(SaftReader, BadFileSaysWhereAndWhatAfterThePartiesBeforeIt)
          0, "longer than 1048576 bytes", 2},
         {"nested too deep", start + root + QByteArray("<MasterFiles>").repeated(40), 0,
          "elements nested deeper than 32", 2},
+        {"too many names", start + root + "<MasterFiles>" + manyNames, 0,
+         "more than 10000 different names", 2},
         {"Windows-1252 bytes without a declaration", root + "\xc9vora</AuditFile>", 0,
          "not proper UTF-8", 1},
     };

@@ -148,6 +148,12 @@ void SaftPushParser::startElement(const char* localName, const char* uri)
         fail(QStringLiteral("elements nested deeper than %1").arg(limits_.deepestNesting));
         return;
     }
+    if (xmlDictSize(context_->dict) > limits_.mostNames) {
+        fail(QStringLiteral("more than %1 different names of elements and attributes; a SAF-T "
+                            "file has a few hundred")
+                 .arg(limits_.mostNames));
+        return;
+    }
     open_.push_back(localName);
     const std::size_t depth = open_.size();
     if (!started_) {

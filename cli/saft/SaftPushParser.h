@@ -26,6 +26,7 @@ public:
         qint64 longestToken;
         qsizetype longestField;
         int deepestNesting;
+        int mostNames;
     };
 
     // `name` names the file in messages.

@@ -16,7 +16,7 @@ constexpr std::size_t BlockSize = 64 * 1024;
 
 SaftReader::SaftReader(int fd, QString name, std::function<void()> beforeRead)
     : fd_(fd), name_(name), beforeRead_(std::move(beforeRead)), block_(BlockSize),
-      parser_(std::move(name), {LongestToken, LongestField, DeepestNesting})
+      parser_(std::move(name), {LongestToken, LongestField, DeepestNesting, MostNames})
 {
 }
 

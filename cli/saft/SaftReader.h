@@ -6,7 +6,8 @@
 // Windows-1252) in its XML declaration. No DTD is ever processed: a file that has one is
 // refused, so that no entity is expanded and no external one read. Memory stays bounded
 // whatever the file: a piece of markup or text longer than LongestToken, a field longer than
-// LongestField or elements nested deeper than DeepestNesting make the file bad.
+// LongestField, elements nested deeper than DeepestNesting or more names of elements and
+// attributes than MostNames (the parser keeps each name it meets) make the file bad.
 
 #include "cli/saft/SaftPushParser.h"
 
@@ -21,6 +22,7 @@ public:
     static constexpr qint64 LongestToken = 1 << 20;
     static constexpr qsizetype LongestField = 1000;
     static constexpr int DeepestNesting = 32;
+    static constexpr int MostNames = 10'000;
 
     // Reads `fd` (not owned); `name` names it in messages. `beforeRead` runs before each
     // read(2), which may wait.
