@@ -258,6 +258,10 @@ struct SqliteAnswerStore::Database {
             return;
         }
         execute("PRAGMA synchronous=NORMAL"); // a new file costs no more waits than needed
+        // A kept answer (about 2 KB) fits a 16 KiB page whole; on the default 4 KiB pages it
+        // spills into a page of its own, mostly empty and read with one more call. Only a new
+        // file takes it.
+        execute("PRAGMA page_size=16384");
         execute("PRAGMA journal_mode=WAL");
         Transaction transaction(*this);
         for (int step = found; step < SchemaVersion; ++step)
