@@ -54,6 +54,8 @@ LookupBatch::LookupBatch(const QString& host, const QString& accessKey, MeteredL
     }
     for (const std::unique_ptr<OnlineLookup>& client : clients_)
         workers_.emplace_back([this, lookup = client.get()] { work(*lookup); });
+    for (int reader = 0; reader < StoreReaders; ++reader)
+        workers_.emplace_back([this] { readStoreBatches(); });
 }
 
 LookupBatch::~LookupBatch()
@@ -62,14 +64,19 @@ LookupBatch::~LookupBatch()
         const std::lock_guard lock(mutex_);
         closing_ = true;
         pending_.clear();
-        storeBatches_.clear();
         queue_.clear();
         // Readings waiting for the budget that these outcomes hold go ahead.
         unprinted_.clear();
         lookups_.clear();
     }
+    {
+        const std::lock_guard lock(storeMutex_);
+        storeClosing_ = true;
+        storeBatches_.clear();
+    }
     changed_.notify_all();
     queued_.notify_all();
+    storeQueued_.notify_all();
     workers_.clear(); // joins them
 }
 
@@ -99,7 +106,7 @@ void LookupBatch::add(const QString& number, const QString& written, QByteArray 
     unprinted_.push_back(std::move(line));
     if (qsizetype(pending_.size()) >= StoreBatch)
         readPending();
-    printReady(false);
+    printReady(lock, false);
     throwIfOutputFailed();
 }
 
@@ -113,23 +120,43 @@ void LookupBatch::readPending()
 {
     if (pending_.empty())
         return;
-    storeBatches_.push_back(std::exchange(pending_, {}));
-    queued_.notify_one();
+    {
+        const std::lock_guard lock(storeMutex_);
+        storeBatches_.push_back(std::exchange(pending_, {}));
+    }
+    storeQueued_.notify_one();
 }
 
-void LookupBatch::readStored(std::vector<std::shared_ptr<Lookup>> reading,
-                             std::unique_lock<std::mutex>& lock)
+void LookupBatch::readStoreBatches()
+{
+    for (;;) {
+        std::vector<std::shared_ptr<Lookup>> reading;
+        {
+            std::unique_lock lock(storeMutex_);
+            storeQueued_.wait(lock, [this] {
+                return (!storeBatches_.empty() && !readingStore_) || storeClosing_;
+            });
+            if (storeClosing_)
+                return;
+            reading = std::move(storeBatches_.front());
+            storeBatches_.pop_front();
+            readingStore_ = true;
+        }
+        readStoreBatch(std::move(reading));
+    }
+}
+
+void LookupBatch::readStoreBatch(std::vector<std::shared_ptr<Lookup>> reading)
 {
     // The outcomes read stay under the room left for outcomes waiting to be printed; the rest
-    // are read by the threads, one by one, as room is made.
+    // are read by the threads, one by one, as room is made. The batch read before is counted
+    // there already.
     const qsizetype room = MaxWaitingResultBytes - waitingResultBytes_;
     QHash<QString, LookupOutcome> stored;
     if (reader_ && room > 0) {
         QStringList numbers;
         for (const std::shared_ptr<Lookup>& lookup : reading)
             numbers.append(lookup->number);
-        // The lookups read are held here alone: add() gives their repeats the same lookups.
-        lock.unlock();
         qsizetype bytes = 0;
         metered_.fromStore(
             numbers, *reader_, [this](const QString& message) { warn(message); },
@@ -138,8 +165,8 @@ void LookupBatch::readStored(std::vector<std::shared_ptr<Lookup>> reading,
                 stored.insert(number, std::move(outcome));
                 return bytes < room;
             });
-        lock.lock();
     }
+    std::unique_lock lock(mutex_);
     for (const std::shared_ptr<Lookup>& lookup : reading) {
         if (const auto found = stored.find(lookup->number); found != stored.end()) {
             complete(*lookup, std::move(*found));
@@ -151,13 +178,20 @@ void LookupBatch::readStored(std::vector<std::shared_ptr<Lookup>> reading,
     }
     if (!queue_.empty())
         queued_.notify_all();
-    printReady(true);
+    {
+        // Counted as waiting, this batch lets the next be read while it is printed.
+        const std::lock_guard storeLock(storeMutex_);
+        readingStore_ = false;
+    }
+    storeQueued_.notify_one();
+    printReady(lock, true);
 }
 
 void LookupBatch::flush()
 {
     std::unique_lock lock(mutex_);
     readPending();
+    changed_.wait(lock, [this] { return !printing_; });
     throwIfOutputFailed();
     try {
         output_.flush();
@@ -172,7 +206,7 @@ void LookupBatch::finish()
     {
         std::unique_lock lock(mutex_);
         readPending();
-        changed_.wait(lock, [this] { return unprinted_.empty() || outputError_; });
+        changed_.wait(lock, [this] { return (unprinted_.empty() && !printing_) || outputError_; });
         progress_.clear();
     }
     flush();
@@ -184,17 +218,9 @@ void LookupBatch::work(OnlineLookup& client)
         std::shared_ptr<Lookup> lookup;
         {
             std::unique_lock lock(mutex_);
-            queued_.wait(lock, [this] {
-                return !storeBatches_.empty() || (!queue_.empty() && mayStartNext()) || closing_;
-            });
+            queued_.wait(lock, [this] { return (!queue_.empty() && mayStartNext()) || closing_; });
             if (closing_)
                 return;
-            if (!storeBatches_.empty()) {
-                std::vector<std::shared_ptr<Lookup>> batch = std::move(storeBatches_.front());
-                storeBatches_.pop_front();
-                readStored(std::move(batch), lock);
-                continue;
-            }
             lookup = std::move(queue_.front());
             queue_.pop_front();
         }
@@ -202,12 +228,12 @@ void LookupBatch::work(OnlineLookup& client)
             lookup->number, client, [this](const QDateTime& until) { return waitUntil(until); },
             [this](const QString& message) { warn(message); });
         {
-            const std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             complete(*lookup, std::move(outcome));
             // A large outcome is not held for repeats that may never come.
             if (lookup->waitingBytes > LargestRepeatedOutcomeBytes)
                 lookups_.remove(lookup->number);
-            printReady(true);
+            printReady(lock, true);
             showProgress();
         }
         changed_.notify_all();
@@ -263,44 +289,68 @@ void LookupBatch::warn(const QString& message)
     nifcheck::warn(message);
 }
 
-void LookupBatch::printReady(bool flushNow)
+void LookupBatch::printReady(std::unique_lock<std::mutex>& lock, bool flushNow)
 {
-    if (outputError_)
+    // One thread prints at a time; it goes on while lines are ready, those done meanwhile
+    // included, so none waits for another call.
+    if (outputError_ || printing_)
         return;
+    printing_ = true;
     static const LookupOutcome invalid;
+    // Away from a terminal, where no progress shares the lines' place, the lines are written
+    // without the mutex: the lookups and the input go on meanwhile.
+    const bool writeUnlocked = !outputIsTerminal_;
     bool printed = false;
-    try {
+    std::vector<Line> ready;
+    while (!outputError_) {
         while (!unprinted_.empty() &&
                (!unprinted_.front().lookup || unprinted_.front().lookup->done)) {
-            const Line& line = unprinted_.front();
-            const LookupOutcome& outcome = line.lookup ? line.lookup->outcome : invalid;
-            if (!printed && outputIsTerminal_)
-                progress_.clear(); // the lines go where the progress is
-            formatter_(output_, line.number, line.written, line.payload, outcome);
-            countOutcome(outcome);
+            ready.push_back(std::move(unprinted_.front()));
+            unprinted_.pop_front();
+        }
+        if (ready.empty())
+            break;
+        if (!printed && outputIsTerminal_)
+            progress_.clear(); // the lines go where the progress is
+        if (writeUnlocked)
+            lock.unlock();
+        std::optional<IoError> failure;
+        try {
+            for (const Line& line : ready)
+                formatter_(output_, line.number, line.written, line.payload,
+                           line.lookup ? line.lookup->outcome : invalid);
+            if (flushNow || outputIsTerminal_)
+                output_.flush();
+        } catch (const IoError& error) {
+            failure = error;
+        }
+        if (writeUnlocked)
+            lock.lock();
+        for (const Line& line : ready) {
+            countOutcome(line.lookup ? line.lookup->outcome : invalid);
             unprintedPayloadBytes_ -= line.payload.size();
             if (line.lookup && line.lookup->waitingBytes > 0) {
                 waitingResultBytes_ -= std::exchange(line.lookup->waitingBytes, 0);
                 // Printed, the records give their share of the reading budget back: only those
                 // kept for repeats live on, and they are small.
-                if (LookupOutcome& printed = line.lookup->outcome; printed.records)
-                    printed.records = std::make_shared<const JsonValue>(*printed.records);
+                if (LookupOutcome& outcome = line.lookup->outcome; outcome.records)
+                    outcome.records = std::make_shared<const JsonValue>(*outcome.records);
             }
-            unprinted_.pop_front();
-            printed = true;
         }
-        if (printed && (flushNow || outputIsTerminal_))
-            output_.flush();
-    } catch (const IoError& error) {
-        // Nothing more can be printed: the lookups not started are dropped.
-        outputError_ = error;
-        queue_.clear();
-        changed_.notify_all();
-        return;
+        ready.clear();
+        printed = true;
+        if (failure) {
+            // Nothing more can be printed: the lookups not started are dropped.
+            outputError_ = failure;
+            queue_.clear();
+        }
     }
-    awaitFront();
+    printing_ = false;
+    if (!outputError_)
+        awaitFront();
     if (printed) {
-        showProgress();
+        if (!outputError_)
+            showProgress();
         changed_.notify_all();
         if (!queue_.empty())
             queued_.notify_all(); // the outcomes printed make room for more lookups

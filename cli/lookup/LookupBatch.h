@@ -7,10 +7,12 @@
 // MaxUnprinted numbers, and MaxUnprintedPayloadBytes of their payloads, wait to be printed:
 // add() waits for room. The outcomes that wait to be printed are held under
 // MaxWaitingResultBytes: past that, add() waits and no thread starts a lookup other than
-// the one the output waits for. MeteredLookup answers each number: the threads take usable
-// answers from the store, StoreBatch numbers at a time (one round trip; add() hands a batch over
-// before it waits for room and before the input is read again, and goes on with the input
-// meanwhile), and ask the service for the others. The outcome of
+// the one the output waits for. MeteredLookup answers each number: StoreReaders threads take
+// usable answers from the store, StoreBatch numbers at a time (one round trip; add() hands a
+// batch over before it waits for room and before the input is read again, and goes on with the
+// input meanwhile), one batch read while the one before is printed; the `jobs` threads ask the
+// service for the others. Away from a terminal, lines are written without holding up the
+// threads or the input. The outcome of
 // every number asked of the service is kept to answer its repeats, unless it is larger than
 // LargestRepeatedOutcomeBytes (then a repeat is looked up again); the store answers its own
 // repeats. The threads read the answers into details within a ReadingBudget of
@@ -26,6 +28,7 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -58,6 +61,8 @@ public:
     static constexpr qsizetype LargestRepeatedOutcomeBytes = 1024 * 1024;
     // New numbers whose kept answers are read from the store in one round trip.
     static constexpr qsizetype StoreBatch = 256;
+    // Threads that read kept answers, besides the `jobs` that ask the service.
+    static constexpr int StoreReaders = 2;
     // Enough for readings of answers of ordinary size side by side, and their records waiting to
     // be printed; one at the size bound (16 MiB) reads alone.
     static constexpr qsizetype MaxReadingBytes = 192 * 1024 * 1024;
@@ -113,10 +118,11 @@ private:
     // Hands the pending lookups to a thread, which reads their kept answers. Called with
     // mutex_ held.
     void readPending();
-    // Reads the kept answers of `reading`: those answered are done, the others queued for the
-    // threads. Called with `lock` held, which it lets go meanwhile.
-    void readStored(std::vector<std::shared_ptr<Lookup>> reading,
-                    std::unique_lock<std::mutex>& lock);
+    // What each thread that reads kept answers does, until the batch closes.
+    void readStoreBatches();
+    // Reads the kept answers of `reading`: those answered are done and printed, the others
+    // queued for the threads that ask the service.
+    void readStoreBatch(std::vector<std::shared_ptr<Lookup>> reading);
     void work(OnlineLookup& lookup);
     // Whether a thread may start the lookup at the front of the queue. Called with mutex_
     // held.
@@ -130,8 +136,8 @@ private:
     // Prints a warning on standard error, after erasing the progress.
     void warn(const QString& message);
     // The lines at the front that are done go to the output; all of them are written
-    // when `flushNow`. Called with mutex_ held.
-    void printReady(bool flushNow);
+    // when `flushNow`. Called with `lock` held, which it may let go while it writes.
+    void printReady(std::unique_lock<std::mutex>& lock, bool flushNow);
     // Tells the reading budget which number the output waits for. Called with mutex_ held.
     void awaitFront();
     void showProgress();
@@ -151,20 +157,28 @@ private:
     std::condition_variable changed_; // a lookup is done, a line printed, or closing_ set
     std::condition_variable queued_;  // a lookup was queued, or closing_ set
     std::deque<Line> unprinted_;
-    std::vector<std::shared_ptr<Lookup>> pending_; // lookups whose kept answer is not read
-    std::deque<std::vector<std::shared_ptr<Lookup>>> storeBatches_; // pending_, handed over
-    std::deque<std::shared_ptr<Lookup>> queue_;                     // lookups not started yet
+    std::vector<std::shared_ptr<Lookup>> pending_;    // lookups whose kept answer is not read
+    std::deque<std::shared_ptr<Lookup>> queue_;       // lookups not started yet
     QHash<QString, std::shared_ptr<Lookup>> lookups_; // the numbers looked up, by number
     qsizetype total_ = 0;                             // lookups started
     qsizetype unprintedPayloadBytes_ = 0;
-    qsizetype waitingResultBytes_ = 0;
+    std::atomic<qsizetype> waitingResultBytes_ = 0; // written with mutex_ held
     qsizetype done_ = 0;
     qsizetype failed_ = 0;
     bool anyInvalid_ = false;
     bool closing_ = false;
+    bool printing_ = false;   // a thread writes lines, perhaps without the mutex
     QDateTime announcedWait_; // the end of the latest wait said in a line
     Counts counts_;
     std::optional<IoError> outputError_;
+
+    // The batches handed to the threads that read kept answers. One batch is read at a time,
+    // within the room that those before it left: the next is read while one is printed.
+    std::mutex storeMutex_; // taken after mutex_ when both are
+    std::condition_variable storeQueued_;
+    std::deque<std::vector<std::shared_ptr<Lookup>>> storeBatches_;
+    bool readingStore_ = false;
+    bool storeClosing_ = false;
 
     std::vector<std::unique_ptr<OnlineLookup>> clients_;
     std::vector<std::jthread> workers_; // last: they stop before anything above goes
