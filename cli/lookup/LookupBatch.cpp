@@ -133,14 +133,11 @@ void LookupBatch::readStoreBatches()
         std::vector<std::shared_ptr<Lookup>> reading;
         {
             std::unique_lock lock(storeMutex_);
-            storeQueued_.wait(lock, [this] {
-                return (!storeBatches_.empty() && !readingStore_) || storeClosing_;
-            });
+            storeQueued_.wait(lock, [this] { return !storeBatches_.empty() || storeClosing_; });
             if (storeClosing_)
                 return;
             reading = std::move(storeBatches_.front());
             storeBatches_.pop_front();
-            readingStore_ = true;
         }
         readStoreBatch(std::move(reading));
     }
@@ -148,22 +145,26 @@ void LookupBatch::readStoreBatches()
 
 void LookupBatch::readStoreBatch(std::vector<std::shared_ptr<Lookup>> reading)
 {
-    // The outcomes read stay under the room left for outcomes waiting to be printed; the rest
-    // are read by the threads, one by one, as room is made. The batch read before is counted
-    // there already.
-    const qsizetype room = MaxWaitingResultBytes - waitingResultBytes_;
+    // The outcomes read, by both threads, stay under the room left for outcomes waiting to be
+    // printed; the rest are read by the threads that ask the service, one by one, as room is
+    // made.
+    const auto hasRoom = [this] {
+        return waitingResultBytes_ + storeBytesRead_ < MaxWaitingResultBytes;
+    };
     QHash<QString, LookupOutcome> stored;
-    if (reader_ && room > 0) {
+    qsizetype bytes = 0;
+    if (reader_ && hasRoom()) {
         QStringList numbers;
         for (const std::shared_ptr<Lookup>& lookup : reading)
             numbers.append(lookup->number);
-        qsizetype bytes = 0;
         metered_.fromStore(
             numbers, *reader_, [this](const QString& message) { warn(message); },
             [&](const QString& number, LookupOutcome outcome) {
-                bytes += bytesOf(outcome);
+                const qsizetype size = bytesOf(outcome);
+                bytes += size;
+                storeBytesRead_ += size;
                 stored.insert(number, std::move(outcome));
-                return bytes < room;
+                return hasRoom();
             });
     }
     std::unique_lock lock(mutex_);
@@ -176,14 +177,9 @@ void LookupBatch::readStoreBatch(std::vector<std::shared_ptr<Lookup>> reading)
             queue_.push_back(lookup);
         }
     }
+    storeBytesRead_ -= bytes; // counted as waiting now
     if (!queue_.empty())
         queued_.notify_all();
-    {
-        // Counted as waiting, this batch lets the next be read while it is printed.
-        const std::lock_guard storeLock(storeMutex_);
-        readingStore_ = false;
-    }
-    storeQueued_.notify_one();
     printReady(lock, true);
 }
 

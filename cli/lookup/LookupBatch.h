@@ -10,7 +10,7 @@
 // the one the output waits for. MeteredLookup answers each number: StoreReaders threads take
 // usable answers from the store, StoreBatch numbers at a time (one round trip; add() hands a
 // batch over before it waits for room and before the input is read again, and goes on with the
-// input meanwhile), one batch read while the one before is printed; the `jobs` threads ask the
+// input meanwhile), one batch read while another is printed; the `jobs` threads ask the
 // service for the others. Away from a terminal, lines are written without holding up the
 // threads or the input. The outcome of
 // every number asked of the service is kept to answer its repeats, unless it is larger than
@@ -172,13 +172,13 @@ private:
     Counts counts_;
     std::optional<IoError> outputError_;
 
-    // The batches handed to the threads that read kept answers. One batch is read at a time,
-    // within the room that those before it left: the next is read while one is printed.
+    // The batches handed to the threads that read kept answers: one reads the store while the
+    // other reads its answers or prints its batch.
     std::mutex storeMutex_; // taken after mutex_ when both are
     std::condition_variable storeQueued_;
     std::deque<std::vector<std::shared_ptr<Lookup>>> storeBatches_;
-    bool readingStore_ = false;
     bool storeClosing_ = false;
+    std::atomic<qsizetype> storeBytesRead_ = 0; // outcomes read and not yet counted as waiting
 
     std::vector<std::unique_ptr<OnlineLookup>> clients_;
     std::vector<std::jthread> workers_; // last: they stop before anything above goes
