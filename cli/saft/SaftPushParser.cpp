@@ -86,6 +86,10 @@ struct SaftPushParser::Callbacks {
 
 void SaftPushParser::ContextDeleter::operator()(_xmlParserCtxt* context) const
 {
+    // A DTD's entities are recorded in a document of the context's, which is the caller's
+    // to free.
+    if (context->myDoc)
+        xmlFreeDoc(context->myDoc);
     xmlFreeParserCtxt(context);
 }
 
