@@ -553,6 +553,17 @@ TEST_F(CliSaftTest, BadFileEndsTheRunAfterThePartiesBeforeIt)
     EXPECT_NE(dtd.err.find("line 13, column 3: the file has a document type declaration"),
               std::string::npos)
         << dtd.err;
+
+    // 0x81 is no character of Windows-1252: the message, where the text that holds it starts,
+    // is the only line on standard error.
+    const QByteArray undefinedByte =
+        "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\n<AuditFile xmlns=\"" +
+        Namespace.toUtf8() + "\"><MasterFiles><Customer><CompanyName>x\x81y</CompanyName>";
+    const CliOutcome encoding = saft(server, {}, undefinedByte, true);
+    EXPECT_EQ(encoding.status, Failure);
+    EXPECT_EQ(encoding.err, "nifcheck-cli: standard input: line 2, column 98: bytes that the "
+                            "file's encoding does not have (is the encoding in its XML "
+                            "declaration the one it is written in?)\n");
     EXPECT_EQ(server.requestTimes().size(), 1u); // the first run's
 }
 

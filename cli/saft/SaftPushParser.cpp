@@ -66,6 +66,14 @@ struct SaftPushParser::Callbacks {
     }
     // Errors are read from the context once a block is parsed, not printed.
     static void ignoreError(void*, xmlErrorPtr) {}
+    static void ignoreMessage(void*, const char*, ...) {}
+    // Bytes that the encoding lacks are told outside any context, and the parser then waits
+    // before them for good.
+    static void errorOutsideContext(void* userData, xmlErrorPtr error)
+    {
+        if (error && (error->domain == XML_FROM_I18N || error->code == XML_IO_ENCODER))
+            parser(userData).badEncoding_ = true;
+    }
 
     static xmlSAXHandler handler()
     {
@@ -97,6 +105,10 @@ SaftPushParser::SaftPushParser(QString name, Limits limits)
     : name_(std::move(name)), limits_(limits)
 {
     xmlInitParser();
+    // Some faults, such as bytes that the declared encoding lacks, are told outside any
+    // context; they are not printed either.
+    xmlSetGenericErrorFunc(nullptr, Callbacks::ignoreMessage);
+    xmlSetStructuredErrorFunc(this, Callbacks::errorOutsideContext);
     xmlSAXHandler sax = Callbacks::handler();
     context_.reset(xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr));
     if (!context_)
@@ -105,12 +117,19 @@ SaftPushParser::SaftPushParser(QString name, Limits limits)
     xmlCtxtUseOptions(context_.get(), XML_PARSE_NONET);
 }
 
-SaftPushParser::~SaftPushParser() = default;
+SaftPushParser::~SaftPushParser()
+{
+    xmlSetStructuredErrorFunc(nullptr, Callbacks::ignoreError);
+}
 
 void SaftPushParser::push(std::string_view block, bool atEnd)
 {
     if (done())
         return;
+    if (badEncoding_) {
+        failWithBadEncoding();
+        return;
+    }
     if (atEnd) {
         // Whatever the parser still holds is a piece cut short.
         fail(open_.empty() ? QStringLiteral("the file ends before its root element")
@@ -123,12 +142,20 @@ void SaftPushParser::push(std::string_view block, bool atEnd)
     const int status = xmlParseChunk(context_.get(), block.data(), int(block.size()), 0);
     if (done())
         return;
-    if (status != 0 || !context_->wellFormed) {
+    if (badEncoding_) {
+        failWithBadEncoding();
+    } else if (status != 0 || !context_->wellFormed) {
         failAsParserSays();
     } else if (bytesSinceEvent_ > limits_.longestToken) {
         fail(QStringLiteral("a piece of markup or text longer than %1 bytes")
                  .arg(limits_.longestToken));
     }
+}
+
+void SaftPushParser::failWithBadEncoding()
+{
+    fail(QStringLiteral("bytes that the file's encoding does not have (is the encoding in its "
+                        "XML declaration the one it is written in?)"));
 }
 
 void SaftPushParser::failAsParserSays()

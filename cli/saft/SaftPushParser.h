@@ -53,6 +53,7 @@ private:
     void characters(std::string_view text);
     // Keeps the fault that libxml2 found.
     void failAsParserSays();
+    void failWithBadEncoding();
     // Keeps `message` as the fault, where the parser is now, and stops the parsing.
     void fail(const QString& message);
     void failAt(qint64 line, qint64 column, const QString& message);
@@ -72,6 +73,7 @@ private:
     bool inMasterFiles_ = false; // MasterFiles was entered
     bool finished_ = false;      // the master data are over
     qint64 bytesSinceEvent_ = 0;
+    bool badEncoding_ = false;      // bytes the declared encoding lacks were met
     std::vector<const char*> open_; // the local names of the elements open, for messages
 
     // The party being read, from its element's depth; the field whose text is gathered.
