@@ -19,13 +19,6 @@ using namespace std::chrono_literals;
 constexpr auto PollStep = 20ms;
 constexpr timeval SendTimeout{5, 0}; // a client that stops reading cannot hold the server
 
-void clearProxyEnvironment()
-{
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
-        unsetenv(name);
-}
-
 sockaddr_in loopbackAddress(quint16 port)
 {
     sockaddr_in address{};
@@ -106,25 +99,8 @@ struct Connection {
     QByteArray pending; // received bytes not yet part of a whole request
 };
 
-} // namespace
-
-void serveEachConnection(int listener, const std::stop_token& stop,
-                         const std::function<void(int socket, const std::stop_token&)>& serve)
-{
-    std::vector<std::jthread> connections; // joined on return: they see the same stop request
-    while (!stop.stop_requested()) {
-        pollfd entry{listener, POLLIN, 0};
-        if (poll(&entry, 1, int(PollStep.count())) <= 0)
-            continue;
-        if (const int socket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); socket >= 0) {
-            connections.emplace_back([&serve, socket, stop] {
-                serve(socket, stop);
-                close(socket);
-            });
-        }
-    }
-}
-
+// A socket listening on 127.0.0.1 on a free port, with room for `backlog` connections
+// waiting, and that port; throws std::runtime_error when there is none.
 std::pair<int, quint16> listeningOnLoopback(int backlog)
 {
     const auto [socket, port] = boundSocket();
@@ -133,6 +109,81 @@ std::pair<int, quint16> listeningOnLoopback(int backlog)
         throw std::runtime_error("cannot listen on 127.0.0.1");
     }
     return {socket, port};
+}
+
+// The Content-Length of a request's head; 0 without one.
+qsizetype contentLength(const QByteArray& head)
+{
+    const QByteArray lower = head.toLower();
+    const qsizetype at = lower.indexOf("\r\ncontent-length:");
+    if (at < 0)
+        return 0;
+    const qsizetype end = lower.indexOf("\r\n", at + 2);
+    return lower.mid(at + 17, end - at - 17).trimmed().toLongLong();
+}
+
+} // namespace
+
+void clearProxyEnvironment()
+{
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        unsetenv(name);
+}
+
+LoopbackConnections::LoopbackConnections(int backlog, Serve serve) : serve_(std::move(serve))
+{
+    std::tie(listener_, port_) = listeningOnLoopback(backlog);
+    acceptor_ = std::jthread([this](std::stop_token stop) { acceptConnections(stop); });
+}
+
+LoopbackConnections::~LoopbackConnections()
+{
+    acceptor_.request_stop();
+    acceptor_.join();
+    close(listener_);
+}
+
+void LoopbackConnections::acceptConnections(const std::stop_token& stop)
+{
+    std::vector<std::jthread> connections; // joined on return: they see the same stop request
+    while (!stop.stop_requested()) {
+        pollfd entry{listener_, POLLIN, 0};
+        if (poll(&entry, 1, int(PollStep.count())) <= 0)
+            continue;
+        if (const int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); socket >= 0) {
+            connections.emplace_back([this, socket, stop] {
+                serve_(socket, stop);
+                close(socket);
+            });
+        }
+    }
+}
+
+void readRequests(int socket, const std::stop_token& stop, std::chrono::milliseconds idle,
+                  const std::function<void(const QByteArray& head, const QByteArray& body)>& answer)
+{
+    QByteArray pending;
+    auto idleSince = std::chrono::steady_clock::now();
+    while (!stop.stop_requested() && std::chrono::steady_clock::now() - idleSince < idle) {
+        pollfd entry{socket, POLLIN, 0};
+        if (poll(&entry, 1, int(PollStep.count())) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t received = recv(socket, buffer, sizeof buffer, 0);
+        if (received <= 0)
+            return;
+        pending.append(buffer, received);
+        for (qsizetype end; (end = pending.indexOf("\r\n\r\n")) >= 0;) {
+            const QByteArray head = pending.first(end + 4);
+            const qsizetype length = contentLength(head);
+            if (pending.size() < end + 4 + length)
+                break;
+            answer(head, pending.mid(end + 4, length));
+            pending.remove(0, end + 4 + length);
+        }
+        idleSince = std::chrono::steady_clock::now();
+    }
 }
 
 LoopbackServer::LoopbackServer(QList<Answer> answers, WhenDone whenDone)

@@ -19,15 +19,40 @@
 
 namespace nifcheck {
 
-// A socket listening on 127.0.0.1 on a free port, with room for `backlog` connections
-// waiting, and that port; throws std::runtime_error when there is none.
-std::pair<int, quint16> listeningOnLoopback(int backlog);
+// Clears the proxy variables of the environment, so that clients in the test process reach
+// the loopback servers directly.
+void clearProxyEnvironment();
 
-// Accepts connections on `listener` until `stop` is requested, each served by `serve` (given
-// the socket and the same stop token) on a thread of its own and closed after; returns once
-// every one has ended.
-void serveEachConnection(int listener, const std::stop_token& stop,
-                         const std::function<void(int socket, const std::stop_token&)>& serve);
+// Connections to a socket listening on 127.0.0.1 on a free port (with room for `backlog`
+// waiting), each served by `serve` (given the socket and a stop token) on a thread of its own
+// and closed after. The destructor stops them, waits for every one and closes the socket.
+// Throws std::runtime_error when no port can be had.
+class LoopbackConnections {
+public:
+    using Serve = std::function<void(int socket, const std::stop_token&)>;
+
+    LoopbackConnections(int backlog, Serve serve);
+    ~LoopbackConnections();
+    LoopbackConnections(const LoopbackConnections&) = delete;
+    LoopbackConnections& operator=(const LoopbackConnections&) = delete;
+
+    quint16 port() const { return port_; }
+
+private:
+    void acceptConnections(const std::stop_token& stop);
+
+    const Serve serve_;
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::jthread acceptor_; // last: starts once everything above is ready
+};
+
+// Reads the HTTP requests that come on `socket` (each head up to its blank line, then the
+// Content-Length bytes of its body) and gives each to `answer`, until the client goes away,
+// `stop` is requested or nothing comes for `idle`.
+void readRequests(
+    int socket, const std::stop_token& stop, std::chrono::milliseconds idle,
+    const std::function<void(const QByteArray& head, const QByteArray& body)>& answer);
 
 class LoopbackServer {
 public:

@@ -1,10 +1,7 @@
 #include "tests/support/LoopbackVies.h"
 
-#include "tests/support/LoopbackServer.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,16 +45,6 @@ bool sendAll(int socket, const char* data, qint64 size)
     return true;
 }
 
-qsizetype contentLength(const QByteArray& head)
-{
-    const QByteArray lower = head.toLower();
-    const qsizetype at = lower.indexOf("\r\ncontent-length:");
-    if (at < 0)
-        return 0;
-    const qsizetype end = lower.indexOf("\r\n", at + 2);
-    return lower.mid(at + 17, end - at - 17).trimmed().toLongLong();
-}
-
 QByteArray statusText(int status)
 {
     switch (status) {
@@ -76,25 +63,19 @@ QByteArray statusText(int status)
 
 } // namespace
 
-LoopbackVies::LoopbackVies(QHash<QByteArray, Route> routes) : routes_(std::move(routes))
+LoopbackVies::LoopbackVies(QHash<QByteArray, Route> routes)
+    : routes_(std::move(routes)),
+      connections_(64, [this](int socket, const std::stop_token& stop) { serve(socket, stop); })
 {
-    for (const char* variable :
-         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        unsetenv(variable);
-    std::tie(listener_, port_) = listeningOnLoopback(64);
-    acceptor_ = std::jthread([this](std::stop_token stop) { acceptConnections(stop); });
+    clearProxyEnvironment();
 }
 
-LoopbackVies::~LoopbackVies()
-{
-    acceptor_.request_stop();
-    acceptor_.join();
-    close(listener_);
-}
+LoopbackVies::~LoopbackVies() = default;
 
 QString LoopbackVies::base() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/taxation_customs/vies/rest-api").arg(port_);
+    return QStringLiteral("http://127.0.0.1:%1/taxation_customs/vies/rest-api")
+        .arg(connections_.port());
 }
 
 void LoopbackVies::setPortugalUnavailable(bool unavailable)
@@ -164,36 +145,11 @@ QByteArray LoopbackVies::error(const QByteArray& code)
            R"(","message":"An error occurred"}]})";
 }
 
-void LoopbackVies::acceptConnections(const std::stop_token& stop)
-{
-    serveEachConnection(listener_, stop, [this](int socket, const std::stop_token& connectionStop) {
-        serve(socket, connectionStop);
-    });
-}
-
 void LoopbackVies::serve(int socket, const std::stop_token& stop)
 {
-    QByteArray pending;
-    auto idleSince = std::chrono::steady_clock::now();
-    while (!stop.stop_requested() && std::chrono::steady_clock::now() - idleSince < IdleTimeout) {
-        pollfd entry{socket, POLLIN, 0};
-        if (poll(&entry, 1, int(PollStep.count())) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t received = recv(socket, buffer, sizeof buffer, 0);
-        if (received <= 0)
-            return;
-        pending.append(buffer, received);
-        for (qsizetype end; (end = pending.indexOf("\r\n\r\n")) >= 0;) {
-            const QByteArray head = pending.first(end + 4);
-            const qsizetype length = contentLength(head);
-            if (pending.size() < end + 4 + length)
-                break;
-            answer(socket, head, pending.mid(end + 4, length), stop);
-            pending.remove(0, end + 4 + length);
-        }
-        idleSince = std::chrono::steady_clock::now();
-    }
+    readRequests(socket, stop, IdleTimeout, [&](const QByteArray& head, const QByteArray& body) {
+        answer(socket, head, body, stop);
+    });
 }
 
 void LoopbackVies::answer(int socket, const QByteArray& head, const QByteArray& body,

@@ -7,6 +7,8 @@
 // Each connection is served by its own thread; every wait is bounded and the destructor
 // stops all threads. The constructor clears the proxy variables of the environment.
 
+#include "tests/support/LoopbackServer.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -53,14 +55,11 @@ public:
     static QByteArray error(const QByteArray& code);
 
 private:
-    void acceptConnections(const std::stop_token& stop);
     void serve(int socket, const std::stop_token& stop);
     void answer(int socket, const QByteArray& head, const QByteArray& body,
                 const std::stop_token& stop);
 
     const QHash<QByteArray, Route> routes_;
-    int listener_ = -1;
-    quint16 port_ = 0;
     mutable std::mutex mutex_;
     bool portugalUnavailable_ = false;
     QHash<QByteArray, int> requests_;
@@ -68,7 +67,7 @@ private:
     int statusRequests_ = 0;
     int atOnce_ = 0;
     int mostAtOnce_ = 0;
-    std::jthread acceptor_; // last: starts once everything above is ready
+    LoopbackConnections connections_; // last: serves once everything above is ready
 };
 
 } // namespace nifcheck

@@ -1,10 +1,7 @@
 #include "tests/support/RoutedLookupServer.h"
 
-#include "tests/support/LoopbackServer.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,22 +60,16 @@ bool holdUntil(const std::function<bool()>& ready, const std::stop_token& stop)
 
 RoutedLookupServer::RoutedLookupServer(QHash<QByteArray, Route> routes,
                                        std::chrono::milliseconds firstOnConnectionLate)
-    : routes_(std::move(routes)), firstOnConnectionLate_(firstOnConnectionLate)
+    : routes_(std::move(routes)), firstOnConnectionLate_(firstOnConnectionLate),
+      connections_(16, [this](int socket, const std::stop_token& stop) { serve(socket, stop); })
 {
-    std::tie(listener_, port_) = listeningOnLoopback(16);
-    acceptor_ = std::jthread([this](std::stop_token stop) { acceptConnections(stop); });
 }
 
-RoutedLookupServer::~RoutedLookupServer()
-{
-    acceptor_.request_stop();
-    acceptor_.join();
-    close(listener_);
-}
+RoutedLookupServer::~RoutedLookupServer() = default;
 
 QByteArray RoutedLookupServer::host() const
 {
-    return "127.0.0.1:" + QByteArray::number(port_);
+    return "127.0.0.1:" + QByteArray::number(connections_.port());
 }
 
 int RoutedLookupServer::requestsFor(const QByteArray& number) const
@@ -99,35 +90,12 @@ int RoutedLookupServer::mostAtOnce() const
     return mostAtOnce_;
 }
 
-void RoutedLookupServer::acceptConnections(const std::stop_token& stop)
-{
-    serveEachConnection(listener_, stop, [this](int socket, const std::stop_token& connectionStop) {
-        serve(socket, connectionStop);
-    });
-}
-
 void RoutedLookupServer::serve(int socket, const std::stop_token& stop)
 {
-    QByteArray pending;
     if (!pauseFor(firstOnConnectionLate_, stop))
         return;
-    auto idleSince = std::chrono::steady_clock::now();
-    while (!stop.stop_requested() &&
-           std::chrono::steady_clock::now() - idleSince < RequestTimeout) {
-        pollfd entry{socket, POLLIN, 0};
-        if (poll(&entry, 1, int(PollStep.count())) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t received = recv(socket, buffer, sizeof buffer, 0);
-        if (received <= 0)
-            return;
-        pending.append(buffer, received);
-        for (qsizetype end; (end = pending.indexOf("\r\n\r\n")) >= 0;) {
-            answer(socket, pending.first(end + 4), stop);
-            pending.remove(0, end + 4);
-        }
-        idleSince = std::chrono::steady_clock::now();
-    }
+    readRequests(socket, stop, RequestTimeout,
+                 [&](const QByteArray& head, const QByteArray&) { answer(socket, head, stop); });
 }
 
 bool RoutedLookupServer::released(const Route& route, const std::stop_token& stop) const

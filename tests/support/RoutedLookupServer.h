@@ -9,6 +9,8 @@
 // or until another number has been asked for, so that answers come in an order of the test's.
 // Every wait is bounded; the destructor stops all threads.
 
+#include "tests/support/LoopbackServer.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -48,7 +50,6 @@ public:
     std::vector<Clock::time_point> requestTimes() const;
 
 private:
-    void acceptConnections(const std::stop_token& stop);
     void serve(int socket, const std::stop_token& stop);
     // Whether `route`'s holds have ended (false: the server is stopping).
     bool released(const Route& route, const std::stop_token& stop) const;
@@ -56,14 +57,12 @@ private:
 
     const QHash<QByteArray, Route> routes_;
     const std::chrono::milliseconds firstOnConnectionLate_;
-    int listener_ = -1;
-    quint16 port_ = 0;
     mutable std::mutex mutex_;
     QHash<QByteArray, int> requests_;
     std::vector<Clock::time_point> requestTimes_;
     int atOnce_ = 0;
     int mostAtOnce_ = 0;
-    std::jthread acceptor_; // last: starts once everything above is ready
+    LoopbackConnections connections_; // last: serves once everything above is ready
 };
 
 } // namespace nifcheck
