@@ -15,8 +15,8 @@ QString textOf(std::string_view bytes)
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
-} // namespace
-
+// Reads the table's first row; prints the byte-order mark when there is a row, and the header
+// row with a cell for each of `addedNames` before its line end. Returns the first data row.
 std::optional<CsvRow> startPassThrough(CsvTable& table, OutputBuffer& output,
                                        const std::vector<std::string>& addedNames)
 {
@@ -39,6 +39,8 @@ std::optional<CsvRow> startPassThrough(CsvTable& table, OutputBuffer& output,
     return table.next();
 }
 
+// With `compact`, the number asked is the cell's compact form when it has one, else the cell
+// as written.
 PassedRow passedRowOf(const CsvRow& row, std::string& scratch, bool compact)
 {
     const std::string_view nif = CsvTable::nifOf(row, scratch);
@@ -47,6 +49,17 @@ PassedRow passedRowOf(const CsvRow& row, std::string& scratch, bool compact)
     const std::size_t size = row.bytes.size() + row.lineEnd.size();
     return {compact && !compactForm.cut() ? textOf(compactForm.form()) : written, written,
             QByteArray(row.bytes.data(), qsizetype(size))};
+}
+
+} // namespace
+
+void passRows(CsvTable& table, OutputBuffer& output, const std::vector<std::string>& addedNames,
+              bool compact, const std::function<void(PassedRow row)>& add)
+{
+    std::string scratch;
+    for (std::optional<CsvRow> row = startPassThrough(table, output, addedNames); row;
+         row = table.next())
+        add(passedRowOf(*row, scratch, compact));
 }
 
 std::size_t rowSizeWithoutLineEnd(std::string_view row)

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,21 +17,20 @@ namespace nifcheck {
 
 class OutputBuffer;
 
-// Reads the table's first row; prints the byte-order mark when there is a row, and the header
-// row with a cell for each of `addedNames` before its line end. Returns the first data row.
-// Throws CsvError, IoError.
-std::optional<CsvRow> startPassThrough(CsvTable& table, OutputBuffer& output,
-                                       const std::vector<std::string>& addedNames);
-
 // A data row as the batches carry it: the number to ask, its NIF cell's text and its bytes
-// with the line end. With `compact`, the number asked is the cell's compact form when it has
-// one (CompactNif), else the cell as written.
+// with the line end.
 struct PassedRow {
     QString asked;
     QString written;
     QByteArray bytes;
 };
-PassedRow passedRowOf(const CsvRow& row, std::string& scratch, bool compact);
+
+// Prints the table's start (its byte-order mark when it has a row, and its header row with a
+// cell for each of `addedNames` before its line end), then gives `add` each data row. With
+// `compact`, the number asked is the NIF cell's compact form when it has one (CompactNif),
+// else the cell as written. Throws CsvError, IoError.
+void passRows(CsvTable& table, OutputBuffer& output, const std::vector<std::string>& addedNames,
+              bool compact, const std::function<void(PassedRow row)>& add);
 
 // The size of a row's own bytes (as carried in PassedRow::bytes), without its line end.
 std::size_t rowSizeWithoutLineEnd(std::string_view row);

@@ -85,12 +85,8 @@ void CsvLookup::lookUpRows(LookupBatch& batch, OutputBuffer& output)
     std::vector<std::string> names(NewCellNames.begin(), NewCellNames.end());
     for (const QString& path : fields_.paths())
         names.push_back("nif_" + path.toStdString());
-    std::string scratch;
-    for (std::optional<CsvRow> row = startPassThrough(table_, output, names); row;
-         row = table_.next()) {
-        PassedRow passed = passedRowOf(*row, scratch, compact_);
-        batch.add(passed.asked, passed.written, std::move(passed.bytes));
-    }
+    passRows(table_, output, names, compact_,
+             [&batch](PassedRow row) { batch.add(row.asked, row.written, std::move(row.bytes)); });
 }
 
 } // namespace nifcheck

@@ -65,12 +65,8 @@ ViesBatch::LineWriter CsvVies::writer() const
 
 void CsvVies::askRows(ViesBatch& batch)
 {
-    std::string scratch;
-    for (std::optional<CsvRow> row = startPassThrough(table_, output_, NewCellNames); row;
-         row = table_.next()) {
-        PassedRow passed = passedRowOf(*row, scratch, compact_);
-        batch.add(passed.asked, passed.written, std::move(passed.bytes));
-    }
+    passRows(table_, output_, NewCellNames, compact_,
+             [&batch](PassedRow row) { batch.add(row.asked, row.written, std::move(row.bytes)); });
 }
 
 } // namespace nifcheck
