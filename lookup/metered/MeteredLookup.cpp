@@ -465,10 +465,7 @@ std::optional<LookupOutcome> MeteredLookup::outcomeOfKept(const QString& number,
                                                           AnswerReader& reader,
                                                           std::chrono::milliseconds maxAge) const
 {
-    // One dated ahead of the store's clock is as old as an answer may be kept: renewed
-    // under every maximum age, used only as an answer of any age.
-    const bool datedAhead = kept.age.count() < 0;
-    if ((datedAhead && maxAge != std::chrono::milliseconds::max()) || kept.age >= maxAge)
+    if (!kept.usableUnder(maxAge))
         return std::nullopt;
     try {
         ServiceAnswer answer;

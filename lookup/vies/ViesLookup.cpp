@@ -64,7 +64,7 @@ std::optional<ViesOutcome> ViesLookup::kept(const QString& number, std::chrono::
         warnOnce(QString::fromUtf8(error.what()), tellUser);
         return std::nullopt;
     }
-    if (!stored || stored->fetched.msecsTo(QDateTime::currentDateTimeUtc()) >= maxAge.count())
+    if (!stored || !stored->usableUnder(maxAge))
         return std::nullopt;
     ViesOutcome outcome{readViesAnswer(number, 200, stored->body), stored->body, stored->fetched,
                         true};
