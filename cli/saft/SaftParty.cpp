@@ -7,20 +7,20 @@ namespace nifcheck {
 
 namespace {
 
-// The texts of a party, in the order they travel.
-std::array<QString*, 11> textsOf(SaftParty& party)
+// The texts of a party (const or not), in the order they travel.
+template <typename Party> auto textsOf(Party& party)
 {
-    return {&party.id,
-            &party.accountId,
-            &party.taxId,
-            &party.name,
-            &party.buildingNumber,
-            &party.streetName,
-            &party.addressDetail,
-            &party.city,
-            &party.postalCode,
-            &party.region,
-            &party.country};
+    return std::array{&party.id,
+                      &party.accountId,
+                      &party.taxId,
+                      &party.name,
+                      &party.buildingNumber,
+                      &party.streetName,
+                      &party.addressDetail,
+                      &party.city,
+                      &party.postalCode,
+                      &party.region,
+                      &party.country};
 }
 
 template <typename T> void appendRaw(QByteArray& bytes, const T& value)
@@ -39,7 +39,7 @@ QString SaftParty::kindName() const
 // its UTF-16 code units as they are in memory.
 QByteArray SaftParty::toBytes() const
 {
-    const std::array<QString*, 11> texts = textsOf(const_cast<SaftParty&>(*this));
+    const auto texts = textsOf(*this);
     qsizetype size = 1 + sizeof line;
     for (const QString* text : texts)
         size += sizeof(qsizetype) + text->size() * sizeof(QChar);
